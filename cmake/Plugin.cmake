@@ -1,0 +1,59 @@
+# The VST3 plug-in. Its shared-code target `Quarzel` is a static library holding our JUCE-side code
+# and the JUCE modules, compiled once; tests link it through `quarzel_juce_test_deps`.
+juce_add_plugin(Quarzel
+  COMPANY_NAME "VARNIK"
+  PRODUCT_NAME "VARNIK Quarzel"
+  VERSION 1.4.0
+  PLUGIN_MANUFACTURER_CODE Vrnk
+  PLUGIN_CODE Qrzl
+  IS_SYNTH TRUE
+  NEEDS_MIDI_INPUT TRUE
+  NEEDS_MIDI_OUTPUT FALSE
+  IS_MIDI_EFFECT FALSE
+  EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+  COPY_PLUGIN_AFTER_BUILD FALSE
+  VST3_CATEGORIES Instrument Synth
+  FORMATS VST3)
+
+file(GLOB_RECURSE quarzel_ui_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/ui/*.cpp)
+target_sources(Quarzel PRIVATE ${quarzel_ui_sources} ${QUARZEL_PRODUCT_JUCE_SOURCES})
+target_include_directories(Quarzel PUBLIC ${PROJECT_SOURCE_DIR}/ui ${PROJECT_SOURCE_DIR}/product)
+
+# Data compiled into the plug-in (factory archive, fonts, images) is added by resources/CMakeLists.txt.
+if(EXISTS ${PROJECT_SOURCE_DIR}/resources/CMakeLists.txt)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/resources ${CMAKE_BINARY_DIR}/resources)
+endif()
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+
+target_compile_definitions(Quarzel PUBLIC
+  JUCE_VST3_CAN_REPLACE_VST2=0
+  JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=1
+  JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+  JUCE_USE_FLAC=0
+  JUCE_USE_OGGVORBIS=0
+  JUCE_MODAL_LOOPS_PERMITTED=0
+  JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+target_link_libraries(Quarzel
+  PRIVATE
+    juce::juce_audio_utils
+    juce::juce_audio_processors
+    juce::juce_gui_extra
+  PUBLIC
+    product_dsp
+    PkgConfig::CURL
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_lto_flags)
+
+target_compile_options(Quarzel PRIVATE ${QUARZEL_WARNINGS})
+
+# What a test executable needs to use the shared-code library without compiling JUCE again.
+add_library(quarzel_juce_test_deps INTERFACE)
+target_include_directories(quarzel_juce_test_deps INTERFACE $<TARGET_PROPERTY:Quarzel,INCLUDE_DIRECTORIES>)
+target_compile_definitions(quarzel_juce_test_deps INTERFACE $<TARGET_PROPERTY:Quarzel,COMPILE_DEFINITIONS>)
+target_link_libraries(quarzel_juce_test_deps INTERFACE Quarzel)
