@@ -1,0 +1,117 @@
+#include "Parameters/ParameterBufferList.h"
+
+#include <algorithm>
+#include <cstring>
+
+ParameterBuffer::~ParameterBuffer()
+{
+    if (copies != nullptr)
+    {
+        for (unsigned long i = 0; i < copyCount; ++i)
+            delete[] copies[i];
+        delete[] copies;
+    }
+    delete[] copied;
+}
+
+ParameterBufferList::ParameterBufferList()
+{
+    buffers.reserve(kReservedEntries);
+    spare.reserve(kReservedEntries);
+    for (unsigned long i = 0; i < kReservedEntries; ++i)
+        spare.push_back(new ParameterBuffer());
+}
+
+ParameterBufferList::~ParameterBufferList()
+{
+    for (ParameterBuffer* b : buffers)
+        delete b;
+    for (ParameterBuffer* b : spare)
+        delete b;
+}
+
+void ParameterBufferList::checkSize(unsigned long index)
+{
+    while (buffers.size() <= index)
+    {
+        if (!spare.empty())
+        {
+            buffers.push_back(spare.back());
+            spare.pop_back();
+        }
+        else
+        {
+            buffers.push_back(new ParameterBuffer());
+        }
+    }
+}
+
+void ParameterBufferList::writeAt(unsigned long index, float* data, bool changed, unsigned long frames)
+{
+    blockLength = std::min(frames, kBufferLength);
+    if (changed)
+    {
+        checkSize(index);
+        buffers[index]->data = data;
+        buffers[index]->changed = true;
+    }
+    if (index < buffers.size())
+    {
+        ParameterBuffer* entry = buffers[index];
+        if (entry->hasCopies)
+            std::fill(entry->copied, entry->copied + entry->copyCount, false);
+    }
+}
+
+float* ParameterBufferList::getBuffer(unsigned long voice, unsigned long index)
+{
+    checkSize(index);
+    ParameterBuffer* entry = buffers[index];
+    if (!entry->hasCopies)
+        return entry->data;
+
+    const unsigned long c = voice < entry->copyCount ? voice : 0;
+    if (!entry->copied[c] && entry->data != nullptr)
+    {
+        std::memcpy(entry->copies[c], entry->data, blockLength * sizeof(float));
+        entry->copied[c] = true;
+    }
+    return entry->copies[c];
+}
+
+void ParameterBufferList::setModulatedParameters(std::vector<ParameterElement> elements, unsigned long count)
+{
+    voiceCount = count;
+    std::sort(elements.begin(), elements.end(), ParameterElement::compare);
+    for (const ParameterElement& element : elements)
+    {
+        checkSize(element.index);
+        ParameterBuffer* entry = buffers[element.index];
+        if (entry->hasCopies)
+            continue; // listed twice: keep the copies already made
+        entry->copyCount = element.perVoice ? std::max(count, 1ul) : 1;
+        entry->copies = new float*[entry->copyCount];
+        entry->copied = new bool[entry->copyCount];
+        for (unsigned long i = 0; i < entry->copyCount; ++i)
+        {
+            entry->copies[i] = new float[kBufferLength]();
+            entry->copied[i] = false;
+        }
+        entry->hasCopies = true;
+    }
+}
+
+float ParameterBufferList::getModulatedValue(ParameterElement element, unsigned long frame)
+{
+    const unsigned long voice = element.perVoice ? lastPlayedVoice : 0;
+    const float* b = getBuffer(voice, element.index);
+    if (b == nullptr || frame >= kBufferLength)
+        return 0.0f;
+    return b[frame];
+}
+
+bool ParameterBufferList::isParameterModulatedPerVoice(unsigned long index)
+{
+    checkSize(index);
+    return buffers[index]->copyCount > 1;
+}

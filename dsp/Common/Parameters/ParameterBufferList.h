@@ -1,0 +1,66 @@
+#pragma once
+
+#include <vector>
+
+// A parameter whose buffer modulation routes write into (on a private copy).
+struct ParameterElement
+{
+    unsigned long index = 0;  // parameter index
+    bool perVoice = false;    // one copy per voice instead of one for all
+
+    static bool compare(const ParameterElement& a, const ParameterElement& b) { return a.index < b.index; }
+};
+
+// The buffer of one parameter index in the current render call, with its private copies.
+struct ParameterBuffer
+{
+    ParameterBuffer() = default;
+    ~ParameterBuffer();
+
+    ParameterBuffer(const ParameterBuffer&) = delete;
+    ParameterBuffer& operator=(const ParameterBuffer&) = delete;
+
+    float* data = nullptr;     // the ramper's buffer, not owned
+    bool changed = false;      // some render call delivered a changed buffer
+    bool hasCopies = false;
+    float** copies = nullptr;  // copyCount buffers of 4096 floats, owned
+    bool* copied = nullptr;    // per copy: refreshed in this render call
+    unsigned long copyCount = 1;
+};
+
+// Per-render-call parameter buffers by parameter index, with per-voice copies for the
+// parameters that modulation writes into. Audio thread only once built.
+class ParameterBufferList
+{
+public:
+    static constexpr unsigned long kBufferLength = 4096;
+
+    ParameterBufferList();
+    virtual ~ParameterBufferList();
+
+    ParameterBufferList(const ParameterBufferList&) = delete;
+    ParameterBufferList& operator=(const ParameterBufferList&) = delete;
+
+    // Adds entries until `index` has one.
+    void checkSize(unsigned long index);
+    void writeAt(unsigned long index, float* data, bool changed, unsigned long frames);
+    // The buffer a voice works on: its copy (refreshed at first use per render call) or the
+    // ramper's buffer; null for an index that never delivered a buffer.
+    float* getBuffer(unsigned long voice, unsigned long index);
+    float* operator[](unsigned long index) { return getBuffer(0, index); }
+    // Once, before the first render call.
+    void setModulatedParameters(std::vector<ParameterElement> elements, unsigned long voiceCount);
+    float getModulatedValue(ParameterElement element, unsigned long frame);
+    void setLastPlayedVoice(unsigned long voice) { lastPlayedVoice = voice; }
+    bool isParameterModulatedPerVoice(unsigned long index);
+
+    std::vector<ParameterBuffer*> buffers;
+    unsigned long voiceCount = 0;
+    unsigned long lastPlayedVoice = 0;
+    unsigned long blockLength = 0;
+
+private:
+    // Entries made up front so that growing `buffers` in a render call does not allocate.
+    static constexpr unsigned long kReservedEntries = 128;
+    std::vector<ParameterBuffer*> spare;
+};

@@ -1,0 +1,108 @@
+#include "Parameters/ParameterList.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+#include "Parameters/ParameterBufferList.h"
+
+ParameterList::ParameterList(int count) : items(count > 0 ? static_cast<std::size_t>(count) : 0, nullptr)
+{
+    dspParameters.reserve(items.size());
+}
+
+ParameterList::~ParameterList()
+{
+    for (ParameterBase* item : items)
+        delete item;
+}
+
+std::vector<unsigned long> ParameterList::getUnrandomizable()
+{
+    return {};
+}
+
+bool ParameterList::displayModulations()
+{
+    return true;
+}
+
+void ParameterList::add(unsigned long index, std::string name, float minimum, float maximum, float defaultValue,
+                        ParameterUnit unit, std::vector<ParameterFlags> flags, float ratio)
+{
+    addDSPParameter(new Parameter(static_cast<int>(index), std::move(name), minimum, maximum, defaultValue, unit,
+                                  std::move(flags), ratio));
+}
+
+void ParameterList::addTemplate(unsigned long index, std::string name, ParameterTemplate t, float defaultValue,
+                                unsigned long feedbackCount)
+{
+    addDSPParameter(new Parameter(static_cast<int>(index), std::move(name), std::move(t), defaultValue, feedbackCount));
+}
+
+void ParameterList::addTemplate(unsigned long index, std::string name, SyncRateParameterTemplate t,
+                                VarnikDSP::SyncRate defaultRate, unsigned long feedbackCount)
+{
+    addDSPParameter(new SyncRateParameter(static_cast<int>(index), std::move(name), t, defaultRate, feedbackCount));
+}
+
+void ParameterList::addUI(unsigned long index, std::string name, int feedbackCount)
+{
+    ParameterBase*& slot = items.at(index);
+    slot = new ParameterUI(static_cast<int>(index), std::move(name), feedbackCount);
+}
+
+void ParameterList::addDSPParameter(Parameter* p)
+{
+    if (p->name.find(':') != std::string::npos)
+    {
+        // A programming error: the name is a host parameter id and ':' would break it.
+        std::fprintf(stderr, "Parameter name must not contain ':': %s\n", p->name.c_str());
+        assert(false && "Parameter name must not contain ':'");
+        std::abort();
+    }
+    if (p->index < 0 || static_cast<std::size_t>(p->index) >= items.size())
+    {
+        const int index = p->index;
+        delete p;
+        throw std::out_of_range("Parameter index " + std::to_string(index) + " beyond the list");
+    }
+    items[static_cast<std::size_t>(p->index)] = p;
+    dspParameters.push_back(p);
+}
+
+Parameter* ParameterList::getDSPParameter(int index) const
+{
+    if (index < 0)
+        throw std::out_of_range("negative parameter index");
+    return dynamic_cast<Parameter*>(items.at(static_cast<std::size_t>(index)));
+}
+
+ParameterBase* ParameterList::getParameter(const std::string& name) const
+{
+    for (ParameterBase* item : items)
+    {
+        if (item != nullptr && item->name == name)
+            return item;
+    }
+    return nullptr;
+}
+
+void ParameterList::prepareParameters()
+{
+    for (Parameter* p : dspParameters)
+        p->prepare(rampFrames);
+}
+
+void ParameterList::checkOutBuffers(unsigned long n, ParameterBufferList* buffers)
+{
+    for (Parameter* p : dspParameters)
+    {
+        bool changed = false;
+        float* b = p->checkoutValue(n, &changed);
+        if (b != nullptr && buffers != nullptr)
+            buffers->writeAt(static_cast<unsigned long>(p->index), b, changed, n);
+    }
+}
