@@ -1,0 +1,130 @@
+#include "ProcessBlock/Filters/BiquadFilter.h"
+
+#include <algorithm>
+
+BiquadFilter::BiquadFilter(BiquadFilterType filterType, int filterOrder, int sectionCount)
+    : type(filterType), order(std::min(filterOrder, sectionCount)), sections(sectionCount)
+{
+    // The coefficients always match the last inputs (0 Hz, 0 dB, 0 dB, low-pass until the first chunk).
+    coefficients.calculateParams(lastFrequency, lastQ, lastGain, static_cast<BiquadFilterType>(lastType));
+    // Usable before init, at the frame's default channel count.
+    createStates();
+}
+
+BiquadFilter::~BiquadFilter()
+{
+    destroyStates();
+}
+
+void BiquadFilter::createStates()
+{
+    if (channels <= 0 || sections <= 0)
+        return;
+    const size_t count = static_cast<size_t>(channels) * static_cast<size_t>(sections);
+    states.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        states.push_back(SignalProcessing::biquad_createState());
+}
+
+void BiquadFilter::destroyStates()
+{
+    for (BiquadState* state : states)
+        SignalProcessing::biquad_destroyState(state);
+    states.clear();
+}
+
+void BiquadFilter::init(int newChannels, double newSampleRate)
+{
+    ProcessBlock::init(newChannels, newSampleRate);
+    if (coefficients.sampleRate != static_cast<float>(newSampleRate))
+        dirty = true;
+    coefficients.sampleRate = static_cast<float>(newSampleRate);
+    destroyStates();
+    createStates();
+}
+
+void BiquadFilter::clear()
+{
+    for (BiquadState* state : states)
+        state->clear();
+}
+
+void BiquadFilter::setType(BiquadFilterType newType)
+{
+    if (newType == type)
+        return;
+    type = newType;
+    clear();
+}
+
+void BiquadFilter::setOrder(int newOrder)
+{
+    // More sections than were allocated would run on states that do not exist.
+    newOrder = std::min(newOrder, sections);
+    if (!states.empty() && newOrder < order)
+    {
+        // Sections going out of use restart from silence when they come back.
+        for (int s = std::max(newOrder, 0); s < order; ++s)
+            for (int c = 0; c < channels; ++c)
+                stateFor(s, static_cast<unsigned long>(c))->clear();
+    }
+    order = newOrder;
+}
+
+void BiquadFilter::process(float* buffer, unsigned long n, unsigned long channel, BiquadFilterParameters p)
+{
+    if (channel >= static_cast<unsigned long>(std::max(channels, 0)) || states.empty())
+        return;
+
+    const bool frequencyBuffered = p.useFrequencyBuffer && p.frequencyBuffer != nullptr;
+    const bool qBuffered = p.useQBuffer && p.qBuffer != nullptr;
+    const bool gainBuffered = p.useGainBuffer && p.gainBuffer != nullptr;
+
+    // Coefficients follow the inputs chunk by chunk only when both frequency and Q move.
+    unsigned long chunk = n;
+    if (frequencyBuffered && qBuffered && blockSize > 0)
+        chunk = static_cast<unsigned long>(std::min<uint64_t>(blockSize, n));
+
+    for (unsigned long h = 0; h < n; h += chunk)
+    {
+        const unsigned long length = std::min(chunk, n - h);
+        const float f = frequencyBuffered ? p.frequencyBuffer[h] : p.frequency;
+        const float q = qBuffered ? p.qBuffer[h] : p.q;
+        const float g = gainBuffered ? p.gainBuffer[h] : p.gain;
+        processChunk(buffer + h, length, channel, f, q, g);
+    }
+}
+
+void BiquadFilter::process(float* buffer, unsigned long n, unsigned long channel, float* frequency, float* q, float* gain)
+{
+    BiquadFilterParameters p;
+    p.frequencyBuffer = frequency;
+    p.useFrequencyBuffer = frequency != nullptr;
+    p.qBuffer = q;
+    p.useQBuffer = q != nullptr;
+    p.gainBuffer = gain;
+    p.useGainBuffer = gain != nullptr;
+    process(buffer, n, channel, p);
+}
+
+void BiquadFilter::processChunk(float* buffer, unsigned long n, unsigned long channel, float f, float q, float g)
+{
+    if (dirty || f != lastFrequency || q != lastQ || g != lastGain || static_cast<int>(type) != lastType)
+    {
+        coefficients.calculateParams(f, q, g, type);
+        lastFrequency = f;
+        lastQ = q;
+        lastGain = g;
+        lastType = static_cast<int>(type);
+        dirty = false;
+    }
+
+    const float section[5] = { coefficients.b0, coefficients.b1, coefficients.b2, coefficients.a1, coefficients.a2 };
+    for (int s = 0; s < order; ++s)
+    {
+        BiquadState* state = stateFor(s, channel);
+        SignalProcessing::biquad(buffer, section, buffer, n, state);
+        // Denormal tails, NaN and blown-up values are not carried into the next chunk.
+        state->clearBadStateValue();
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "Math/SignalProcessing.h"
+#include "ProcessBlock/Filters/BiquadCoefficients.h"
+#include "ProcessBlock/ProcessBlock.h"
+
+struct BiquadFilterParameters
+{
+    float frequency = 0.0f;          // Hz
+    float* frequencyBuffer = nullptr;
+    bool useFrequencyBuffer = false;
+    float q = 0.0f;                  // dB
+    float* qBuffer = nullptr;
+    bool useQBuffer = false;
+    float gain = 0.0f;               // dB
+    float* gainBuffer = nullptr;
+    bool useGainBuffer = false;
+};
+
+// One or two identical sections in cascade per channel, filtering in place. With buffered frequency
+// and Q the coefficients are refreshed once per chunk of blockSize samples, from the chunk's first
+// sample, which bounds the cost of a modulated filter.
+class BiquadFilter : public MultiChannelProcessBlock<BiquadFilterParameters>
+{
+public:
+    // sections: how many are allocated per channel; order: how many run (at most sections).
+    explicit BiquadFilter(BiquadFilterType type = BiquadFilterType::lowPass, int order = 1, int sections = 1);
+    ~BiquadFilter() override;
+
+    BiquadFilter(const BiquadFilter&) = delete;
+    BiquadFilter& operator=(const BiquadFilter&) = delete;
+
+    // Recreates every channel's histories (they are lost) and marks the coefficients for recomputation
+    // when the rate changed.
+    void init(int channels, double sampleRate) override;
+    void clear() override;
+
+    void setType(BiquadFilterType type);
+    void setOrder(int order);
+
+    void process(float* buffer, unsigned long n, unsigned long channel, BiquadFilterParameters parameters) override;
+    // The same with the three inputs as buffers (values 0; a null buffer selects the value).
+    void process(float* buffer, unsigned long n, unsigned long channel, float* frequency, float* q, float* gain);
+
+    BiquadFilterType getType() const { return type; }
+    int getOrder() const { return order; }
+    int getSections() const { return sections; }
+    const BiquadCoefficients& getCoefficients() const { return coefficients; }
+
+private:
+    void createStates();
+    void destroyStates();
+    void processChunk(float* buffer, unsigned long n, unsigned long channel, float f, float q, float g);
+    BiquadState* stateFor(int section, unsigned long channel) const
+    {
+        return states[static_cast<std::size_t>(section) * static_cast<std::size_t>(channels) + channel];
+    }
+
+    std::vector<BiquadState*> states; // section s of channel c at s * channels + c
+    BiquadFilterType type = BiquadFilterType::lowPass;
+    int order = 1;
+    int sections = 1;
+    float lastFrequency = 0.0f;
+    float lastQ = 0.0f;
+    float lastGain = 0.0f;
+    bool dirty = false;
+    int lastType = 0;
+    BiquadCoefficients coefficients;
+};

@@ -1,0 +1,110 @@
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AllocationGuard.h"
+#include "ProcessBlock/Mix/Gain.h"
+
+namespace
+{
+struct GainCase
+{
+    const char* name;
+    float gainDb;
+    bool asBuffer;
+    float expectedFactor;
+};
+}
+
+TEST(Gain, FactorFromDecibels)
+{
+    const GainCase cases[] = {
+        { "-6 dB value", -6.0f, false, 0.501187f },
+        { "-6 dB buffer", -6.0f, true, 0.501187f },
+        { "0 dB value", 0.0f, false, 1.0f },
+        { "0 dB buffer", 0.0f, true, 1.0f },
+        { "-90 dB buffer", -90.0f, true, 3.16228e-5f },
+        { "+12 dB value", 12.0f, false, 3.98107f },
+        { "-120 dB value", -120.0f, false, 1e-6f },
+    };
+    Gain gain;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> buffer { 1.0f, -0.5f, 0.25f, 0.0f };
+        std::vector<float> gains(buffer.size(), c.gainDb);
+        GainParameters p;
+        p.gain = c.gainDb;
+        p.gainBuffer = gains.data();
+        p.useGainBuffer = c.asBuffer;
+        gain.process(buffer.data(), buffer.size(), p);
+        EXPECT_NEAR(buffer[0], c.expectedFactor, 1e-5f * c.expectedFactor);
+        EXPECT_NEAR(buffer[1], -0.5f * c.expectedFactor, 1e-5f * c.expectedFactor);
+        EXPECT_NEAR(buffer[2], 0.25f * c.expectedFactor, 1e-5f * c.expectedFactor);
+        EXPECT_EQ(buffer[3], 0.0f);
+    }
+}
+
+TEST(Gain, ZeroDecibelValueLeavesSignalExactlyUnchanged)
+{
+    Gain gain;
+    std::vector<float> buffer { 0.123f, -0.987f, 1e-20f };
+    const auto original = buffer;
+    gain.process(buffer.data(), buffer.size(), GainParameters {});
+    EXPECT_EQ(buffer, original);
+}
+
+TEST(Gain, BufferFollowsGainSampleBySample)
+{
+    Gain gain;
+    std::vector<float> buffer(4, 1.0f);
+    std::vector<float> gains { 0.0f, -20.0f, -40.0f, 20.0f };
+    gain.process(buffer.data(), buffer.size(), gains.data());
+    EXPECT_NEAR(buffer[0], 1.0f, 1e-6f);
+    EXPECT_NEAR(buffer[1], 0.1f, 1e-6f);
+    EXPECT_NEAR(buffer[2], 0.01f, 1e-7f);
+    EXPECT_NEAR(buffer[3], 10.0f, 1e-4f);
+}
+
+TEST(Gain, NullBufferOverloadLeavesSignalUnchanged)
+{
+    Gain gain;
+    std::vector<float> buffer { 0.3f, -0.7f };
+    const auto original = buffer;
+    gain.process(buffer.data(), buffer.size(), static_cast<float*>(nullptr));
+    EXPECT_EQ(buffer, original);
+}
+
+TEST(Gain, PropertyFiniteAndBounded)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> db(-120.0f, 24.0f);
+    std::uniform_int_distribution<unsigned long> length(1, 4096);
+    const float ends[] = { -120.0f, 24.0f };
+    Gain gain;
+    gain.init(1, 48000.0);
+    std::vector<float> buffer(4096);
+    std::vector<float> gains(4096);
+    for (int round = 0; round < 200; ++round)
+    {
+        const unsigned long n = round < 2 ? 4096 : (round < 4 ? 1 : length(rng));
+        for (unsigned long i = 0; i < n; ++i)
+        {
+            buffer[i] = sample(rng);
+            gains[i] = round % 7 == 0 ? ends[i % 2] : db(rng);
+        }
+        GainParameters p;
+        p.gain = round % 5 == 0 ? ends[round % 2] : db(rng);
+        p.gainBuffer = gains.data();
+        p.useGainBuffer = round % 2 == 1;
+        EXPECT_NO_ALLOC(gain.process(buffer.data(), n, p));
+        for (unsigned long i = 0; i < n; ++i)
+        {
+            ASSERT_TRUE(std::isfinite(buffer[i]));
+            ASSERT_LE(std::fabs(buffer[i]), 15.85f);
+        }
+    }
+}
