@@ -1,0 +1,5 @@
+#include "Instrument/InstrumentDSPKernel.h"
+
+InstrumentDSPKernel::InstrumentDSPKernel() = default;
+
+InstrumentDSPKernel::~InstrumentDSPKernel() = default;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+
+#include "DSPKernel.h"
+#include "ProcessBlock/Synths/NotesState.h"
+
+// The kernel frame of an instrument: decodes MIDI into the held notes and per-channel
+// expression, and tells the product kernel what changed through its hooks. Everything here
+// runs on the audio thread.
+class MidiKernel : public DSPKernel
+{
+public:
+    static constexpr int channelCount = 16;
+
+    MidiKernel();
+    ~MidiKernel() override;
+
+    void setup() override;
+    void midiPanic() override;
+    void process(unsigned long frames, unsigned long offset, long third) override;
+    // Decodes one message of `length` bytes. A message shorter than its kind needs (three
+    // bytes for notes, controllers and pitch bend, two for channel pressure) is ignored.
+    void handleMIDIEvent(const unsigned char* bytes, std::size_t length, long long noteTime,
+                         long long sampleOffset) override;
+
+    // Hooks, empty here.
+    virtual void didAddNote(long long noteTime);
+    virtual void didRemoveNote(long long noteTime);
+    virtual void updateNoteOffVelocity();
+    virtual void updatePitchBendState();
+    virtual void updateChannelPitchBendState();
+    virtual void updateMPETimbreState();
+    virtual void updateChannelPressureState();
+    virtual void updateChannelExtraModulationState();
+    virtual void updateModWheelState();
+    virtual void updateXAxisState();
+    virtual void updateYAxisState();
+    virtual void checkNotesStateUpdate();
+    virtual bool acceptsMidi();
+
+    // Marks the held notes changed, so the next render call hands them on again.
+    void updateNotesState() { notesChanged = true; }
+    // The output channels of the next render call.
+    void setBuffers(BufferList* list) { outputs = list; }
+
+    NotesState heldNotes;
+    float pitchBend = 0.0f;   // MIDI channel 1, -1..1
+    float modWheel = 0.0f;    // controller 1, 0..1
+    float xAxis = 0.0f;       // controller 113, -1..1
+    float yAxis = 0.0f;       // controller 114, -1..1
+    bool notesChanged = false;
+    float noteOffVelocities[channelCount] = {};
+    float channelPitchBends[channelCount] = {};  // semitones, -48..48
+    float pressures[channelCount] = {};          // squared, 0..1
+    float timbres[channelCount] = {};            // controller 74
+    float extraModulations[channelCount] = {};   // controller 75, -1..1
+    float keyTrackingCurve = 0.0f;
+    float valueCurve = 0.0f;
+    bool mpeRelativeTimbre = false;
+    float timbresAtNoteOn[channelCount] = {};
+    float lastTimbres[channelCount] = {};
+
+private:
+    void handleNoteOff(int channel, unsigned char note, unsigned char velocity, long long noteTime);
+    void handleNoteOn(int channel, unsigned char note, unsigned char velocity, long long noteTime);
+    void handleController(int channel, unsigned char controller, unsigned char value);
+};
