@@ -1,0 +1,164 @@
+#include "Clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace
+{
+// Remainder and quotient that round toward minus infinity, so the grid continues below position 0.
+int64_t floorMod(int64_t a, int64_t b)
+{
+    const int64_t r = a % b;
+    return r < 0 ? r + b : r;
+}
+
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    return (a - floorMod(a, b)) / b;
+}
+
+// Timing values reach integers through here, so extreme tempos or positions saturate instead of
+// overflowing the conversion.
+int64_t toInt64(double value)
+{
+    constexpr double limit = 4611686018427387904.0; // 2^62
+    if (!(value == value))
+        return 0;
+    return static_cast<int64_t>(std::clamp(value, -limit, limit));
+}
+
+uint64_t freshSeed()
+{
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32) ^ device();
+}
+} // namespace
+
+Clock::Clock() : random(freshSeed()) {}
+
+void Clock::updateContext(MusicalContextStruct context, TransportStateStruct transport)
+{
+    if (!playing && transport.isPlaying)
+        lastTick = -1;
+    playing = transport.isPlaying;
+    tempo = context.tempo;
+    if (!playing)
+        pendingTick = false;
+    // Without a usable tempo the host's position means nothing either: the clock counts on from its
+    // own position at the last usable tempo.
+    if (std::isfinite(context.ppqPosition) && std::isfinite(tempo) && tempo > 0.0)
+        position = context.ppqPosition;
+}
+
+bool Clock::getSignal()
+{
+    const auto r = static_cast<double>(random.nextInt() % 1001u);
+    return std::round(chance * 10.0) >= r;
+}
+
+void Clock::process(float* out, unsigned long n, unsigned long offset, const float* reset)
+{
+    std::fill(out, out + n, 0.0f);
+    if (sync)
+        processSync(out, n, offset);
+    else
+        processFree(out, n, reset);
+}
+
+void Clock::processSync(float* out, unsigned long n, unsigned long offset)
+{
+    const double bpm = usableTempo();
+    const double steps = usableStepsPerBeat();
+
+    const double increment = bpm / 60.0 / sampleRate;
+    position += static_cast<double>(offset) * increment;
+
+    const int64_t samplesPerBeat = toInt64(std::trunc(60.0 / bpm * sampleRate));
+    // At least one sample and one tick per step, so the grid arithmetic never divides by zero.
+    const int64_t samplesPerStep =
+        std::max<int64_t>(1, toInt64(std::floor(static_cast<double>(samplesPerBeat) / steps)));
+    const int64_t ticksPerStep =
+        std::max<int64_t>(1, toInt64(std::round(static_cast<double>(ticksPerQuarter) / steps)));
+    const int64_t base = toInt64(std::trunc(position * static_cast<double>(samplesPerBeat)));
+    const int64_t stepTick = floorMod(tickOffset + ticksPerStep, ticksPerStep);
+    const double swingEnd = 0.95 * static_cast<double>(samplesPerStep);
+
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        const int64_t sampleInStep = floorMod(base + static_cast<int64_t>(i), samplesPerStep);
+
+        // The position moves before the tick is read: a step lands on the sample whose end reaches it.
+        position += increment;
+        const int64_t tick = toInt64(std::floor(static_cast<double>(ticksPerQuarter) * position));
+
+        if (tick != lastTick)
+        {
+            if (floorMod(tick, ticksPerStep) == stepTick)
+                pendingTick = true;
+            lastTick = tick;
+        }
+
+        if (!pendingTick)
+            continue;
+
+        const int64_t step = floorDiv(tick, ticksPerStep);
+        if (step > 0 && step % 2 == 1 && swing > 0.0)
+        {
+            const int64_t swingStart = toInt64(std::floor(swing * static_cast<double>(samplesPerStep)));
+            const bool inSwingWindow =
+                sampleInStep >= swingStart && static_cast<double>(sampleInStep) < swingEnd;
+            if (!inSwingWindow)
+                continue;
+        }
+
+        pendingTick = false;
+        out[i] = playing && getSignal() ? 1.0f : 0.0f;
+    }
+}
+
+void Clock::processFree(float* out, unsigned long n, const float* reset)
+{
+    const double length = usablePeriodMs() / 1000.0 * sampleRate;
+
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        bool fire = counter == 0;
+        if (reset != nullptr && reset[i] > 0.0f)
+        {
+            counter = 0;
+            fire = true;
+        }
+        if (fire)
+            out[i] = getSignal() ? 1.0f : 0.0f;
+
+        ++counter;
+        const double s = swingPhase ? -swing : swing;
+        if (static_cast<double>(counter) >= std::trunc((1.0 + s) * length))
+        {
+            counter = 0;
+            swingPhase = !swingPhase;
+        }
+    }
+}
+
+double Clock::usableTempo()
+{
+    if (std::isfinite(tempo) && tempo > 0.0)
+        lastUsableTempo = tempo;
+    return lastUsableTempo;
+}
+
+double Clock::usableStepsPerBeat()
+{
+    if (std::isfinite(stepsPerBeat) && stepsPerBeat > 0.0)
+        lastUsableStepsPerBeat = stepsPerBeat;
+    return lastUsableStepsPerBeat;
+}
+
+double Clock::usablePeriodMs()
+{
+    if (std::isfinite(periodMs) && periodMs > 0.0f)
+        lastUsablePeriodMs = periodMs;
+    return lastUsablePeriodMs;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "HostContext.h"
+#include "ProcessBlock/ProcessBlock.h"
+#include "RandomGenerator.h"
+
+#include <cstdint>
+
+// Writes a trigger signal: zeros with a 1 at every sample where a step begins. Runs either on the
+// host's song position (a grid of ticksPerQuarter ticks per quarter note, swing delaying every second
+// step) or freely with a step length in milliseconds (swing lengthening and shortening alternate
+// steps). Each step fires only with the given chance.
+class Clock : public ProcessBlock
+{
+public:
+    Clock();
+
+    // Once per render call, before process.
+    void updateContext(MusicalContextStruct context, TransportStateStruct transport);
+
+    // Clears out and writes the triggers of n samples. offset is the render call's frame offset within
+    // the host block (sync mode); reset (may be null) restarts the free step where it is > 0.
+    void process(float* out, unsigned long n, unsigned long offset, const float* reset);
+
+    // One chance draw.
+    bool getSignal();
+
+    bool sync = true;             // run on the host grid, else free
+    double swing = 0.0;           // fraction of a step
+    double chance = 100.0;        // percent
+    double stepsPerBeat = 4.0;    // sync mode: steps per quarter note
+    int64_t ticksPerQuarter = 96; // resolution of the host grid
+    float periodMs = 250.0f;      // free mode: step length
+    int64_t tickOffset = 0;       // grid offset in ticks
+    double tempo = 120.0;         // host tempo, BPM
+    double position = 0.0;        // host position, quarter notes
+    bool playing = false;         // host transport running
+    int64_t lastTick = -1;        // last grid tick seen
+    int64_t counter = 0;          // free mode: samples since the last step
+    bool pendingTick = false;     // a grid step has begun and has not fired yet
+    bool swingPhase = false;      // free mode: the current step is the shortened one
+
+    // Chance draws. Seeded once here: the audio thread neither locks nor allocates to draw.
+    RandomGenerator random;
+
+private:
+    void processSync(float* out, unsigned long n, unsigned long offset);
+    void processFree(float* out, unsigned long n, const float* reset);
+
+    // A tempo, step size or period that cannot time a step (zero, negative, not finite) leaves the
+    // clock on the last one that could.
+    double usableTempo();
+    double usableStepsPerBeat();
+    double usablePeriodMs();
+
+    double lastUsableTempo = 120.0;
+    double lastUsableStepsPerBeat = 4.0;
+    double lastUsablePeriodMs = 250.0;
+};

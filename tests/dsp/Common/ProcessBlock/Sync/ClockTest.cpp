@@ -1,0 +1,325 @@
+#include "ProcessBlock/Sync/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+namespace
+{
+MusicalContextStruct contextAt(double tempo, double ppq)
+{
+    MusicalContextStruct context;
+    context.tempo = tempo;
+    context.ppqPosition = ppq;
+    return context;
+}
+
+TransportStateStruct transport(bool playing)
+{
+    TransportStateStruct state;
+    state.isPlaying = playing;
+    return state;
+}
+
+// Renders `total` samples as a host would: blocks of `block` frames, each starting with the position
+// the host reports for its first sample. Returns the sample positions of the triggers.
+std::vector<int64_t> renderSync(Clock& clock, double tempo, int64_t total, int64_t block, bool playing = true)
+{
+    std::vector<float> out(4096);
+    std::vector<int64_t> triggers;
+    const double quartersPerSample = tempo / 60.0 / clock.sampleRate;
+    for (int64_t start = 0; start < total; start += block)
+    {
+        const auto n = static_cast<unsigned long>(std::min(block, total - start));
+        clock.updateContext(contextAt(tempo, static_cast<double>(start) * quartersPerSample), transport(playing));
+        clock.process(out.data(), n, 0, nullptr);
+        for (unsigned long i = 0; i < n; ++i)
+        {
+            EXPECT_TRUE(out[i] == 0.0f || out[i] == 1.0f);
+            if (out[i] > 0.0f)
+                triggers.push_back(start + static_cast<int64_t>(i));
+        }
+    }
+    return triggers;
+}
+
+std::vector<int64_t> renderFree(Clock& clock, int64_t total, int64_t block, const float* reset = nullptr)
+{
+    std::vector<float> out(4096);
+    std::vector<int64_t> triggers;
+    for (int64_t start = 0; start < total; start += block)
+    {
+        const auto n = static_cast<unsigned long>(std::min(block, total - start));
+        clock.process(out.data(), n, 0, reset != nullptr ? reset + start : nullptr);
+        for (unsigned long i = 0; i < n; ++i)
+            if (out[i] > 0.0f)
+                triggers.push_back(start + static_cast<int64_t>(i));
+    }
+    return triggers;
+}
+
+std::vector<int64_t> gaps(const std::vector<int64_t>& positions)
+{
+    std::vector<int64_t> result;
+    for (std::size_t i = 1; i < positions.size(); ++i)
+        result.push_back(positions[i] - positions[i - 1]);
+    return result;
+}
+} // namespace
+
+TEST(ClockTest, StartsWithItsDefaults)
+{
+    const Clock clock;
+    EXPECT_TRUE(clock.sync);
+    EXPECT_EQ(clock.swing, 0.0);
+    EXPECT_EQ(clock.chance, 100.0);
+    EXPECT_EQ(clock.stepsPerBeat, 4.0);
+    EXPECT_EQ(clock.ticksPerQuarter, 96);
+    EXPECT_EQ(clock.periodMs, 250.0f);
+    EXPECT_EQ(clock.lastTick, -1);
+    EXPECT_EQ(clock.sampleRate, 44100.0);
+}
+
+// 120 BPM at 48 kHz: a step every 24 ticks, 6000 samples; each lands on the sample whose end reaches it.
+TEST(ClockTest, SyncStepsFollowTheHostGrid)
+{
+    for (int64_t block : {64, 1000, 4096})
+    {
+        SCOPED_TRACE(block);
+        Clock clock;
+        clock.init(1, 48000.0);
+        const auto triggers = renderSync(clock, 120.0, 48000, block);
+        ASSERT_EQ(triggers.size(), 9u);
+        EXPECT_EQ(triggers[0], 0);
+        for (std::size_t k = 1; k < triggers.size(); ++k)
+            EXPECT_NEAR(static_cast<double>(triggers[k]), 6000.0 * static_cast<double>(k) - 1.0, 1.0) << k;
+    }
+}
+
+TEST(ClockTest, SwingDelaysTheOddSteps)
+{
+    struct Case
+    {
+        double swing;
+        double oddDelay; // samples after the grid
+    };
+    for (const Case& c : {Case{0.0, 0.0}, Case{0.5, 3000.0}, Case{0.25, 1500.0}})
+    {
+        SCOPED_TRACE(c.swing);
+        Clock clock;
+        clock.init(1, 48000.0);
+        clock.swing = c.swing;
+        const auto triggers = renderSync(clock, 120.0, 48000, 512);
+        ASSERT_EQ(triggers.size(), 9u);
+        for (std::size_t k = 1; k < triggers.size(); ++k)
+        {
+            const double grid = 6000.0 * static_cast<double>(k);
+            const double expected = (k % 2 == 1) ? grid + c.oddDelay : grid - 1.0;
+            EXPECT_NEAR(static_cast<double>(triggers[k]), expected, 2.0) << k;
+        }
+    }
+}
+
+TEST(ClockTest, StoppedTransportFiresNothingAndDropsAPendingStep)
+{
+    Clock clock;
+    clock.init(1, 48000.0);
+    EXPECT_TRUE(renderSync(clock, 120.0, 48000, 512, false).empty());
+
+    // A step waiting for its swing window when the transport stops is forgotten.
+    clock.swing = 0.9;
+    std::vector<float> out(4096);
+    clock.updateContext(contextAt(120.0, 0.2), transport(true));
+    clock.process(out.data(), 1500, 0, nullptr); // crosses tick 24 (position 0.25), odd step: waits
+    EXPECT_TRUE(clock.pendingTick);
+    clock.updateContext(contextAt(120.0, 0.3), transport(false));
+    EXPECT_FALSE(clock.pendingTick);
+}
+
+TEST(ClockTest, TransportStartForgetsTheLastTick)
+{
+    Clock clock;
+    clock.init(1, 48000.0);
+    renderSync(clock, 120.0, 3000, 512);
+    EXPECT_GE(clock.lastTick, 0);
+    clock.updateContext(contextAt(120.0, 0.0), transport(false));
+    clock.updateContext(contextAt(120.0, 0.0), transport(true));
+    EXPECT_EQ(clock.lastTick, -1);
+
+    // Restarting at the same position plays its first step again.
+    std::vector<float> out(16);
+    clock.process(out.data(), 16, 0, nullptr);
+    EXPECT_EQ(out[0], 1.0f);
+}
+
+// A render call at offset 200 of a host block counts from the position at that offset: splitting a
+// host block into two calls places the triggers where one call would, swing window included.
+TEST(ClockTest, OffsetPlacesTheCallWithinTheHostBlock)
+{
+    const auto render = [](std::vector<unsigned long> splits) {
+        Clock clock;
+        clock.init(1, 48000.0);
+        clock.swing = 0.5;
+        std::vector<float> out(4096);
+        std::vector<int64_t> triggers;
+        const double quartersPerSample = 120.0 / 60.0 / 48000.0;
+        for (int64_t hostStart = 0; hostStart < 4096 * 6; hostStart += 4096)
+        {
+            unsigned long offset = 0;
+            for (unsigned long length : splits)
+            {
+                clock.updateContext(contextAt(120.0, static_cast<double>(hostStart) * quartersPerSample),
+                                    transport(true));
+                clock.process(out.data(), length, offset, nullptr);
+                for (unsigned long i = 0; i < length; ++i)
+                    if (out[i] > 0.0f)
+                        triggers.push_back(hostStart + static_cast<int64_t>(offset + i));
+                offset += length;
+            }
+        }
+        return triggers;
+    };
+    const auto whole = render({4096});
+    const auto split = render({200, 3896});
+    ASSERT_EQ(whole.size(), 5u);
+    ASSERT_EQ(split.size(), whole.size());
+    for (std::size_t k = 0; k < whole.size(); ++k)
+        EXPECT_NEAR(static_cast<double>(split[k]), static_cast<double>(whole[k]), 1.0) << k;
+}
+
+TEST(ClockTest, FreeStepsAlternateWithSwing)
+{
+    Clock clock;
+    clock.init(1, 48000.0);
+    clock.sync = false;
+    clock.periodMs = 250.0f;
+    clock.swing = 0.2;
+    const auto triggers = renderFree(clock, 48000 * 2, 333);
+    ASSERT_GE(triggers.size(), 5u);
+    EXPECT_EQ(triggers[0], 0);
+    const auto steps = gaps(triggers);
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        EXPECT_EQ(steps[k], k % 2 == 0 ? 14400 : 9600) << k;
+}
+
+TEST(ClockTest, FreeStepLengthFollowsThePeriod)
+{
+    // 125 ms at 44.1 kHz is 5512.5 samples: every step is 5512.
+    Clock clock;
+    clock.sync = false;
+    clock.periodMs = 125.0f;
+    const auto steps = gaps(renderFree(clock, 44100, 4096));
+    ASSERT_EQ(steps.size(), 8u);
+    for (auto step : steps)
+        EXPECT_EQ(step, 5512);
+}
+
+TEST(ClockTest, ResetRestartsTheFreeStep)
+{
+    Clock clock;
+    clock.init(1, 1000.0);
+    clock.sync = false;
+    clock.periodMs = 100.0f; // 100 samples
+    std::vector<float> reset(400, 0.0f);
+    reset[130] = 1.0f;
+    const auto triggers = renderFree(clock, 400, 64, reset.data());
+    EXPECT_EQ(triggers, (std::vector<int64_t>{0, 100, 130, 230, 330}));
+}
+
+TEST(ClockTest, ChanceDecidesEachStep)
+{
+    struct Case
+    {
+        double chance;
+        int minimum;
+        int maximum;
+    };
+    // 2000 steps each; bounds far outside any plausible draw.
+    for (const Case& c : {Case{100.0, 2000, 2000}, Case{50.0, 800, 1200}, Case{0.0, 0, 20}})
+    {
+        SCOPED_TRACE(c.chance);
+        Clock clock;
+        clock.init(1, 1000.0);
+        clock.sync = false;
+        clock.periodMs = 10.0f; // 10 samples
+        clock.chance = c.chance;
+        const auto fired = static_cast<int>(renderFree(clock, 20000, 4096).size());
+        EXPECT_GE(fired, c.minimum);
+        EXPECT_LE(fired, c.maximum);
+    }
+}
+
+// Timing values that cannot time a step leave the clock on its last usable timing: no NaN, no
+// division by zero, the same step spacing as before.
+TEST(ClockTest, UnusableTimingKeepsTheLastUsableOne)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    for (double badTempo : {0.0, -120.0, nan, inf})
+    {
+        SCOPED_TRACE(badTempo);
+        Clock clock;
+        clock.init(1, 48000.0);
+        auto triggers = renderSync(clock, 120.0, 11000, 500); // settles on 120 BPM
+        ASSERT_EQ(triggers.size(), 2u);
+
+        std::vector<float> out(4096);
+        std::vector<int64_t> later;
+        for (int64_t start = 11000; start < 48000; start += 500)
+        {
+            clock.updateContext(contextAt(badTempo, nan), transport(true));
+            clock.process(out.data(), 500, 0, nullptr);
+            for (int i = 0; i < 500; ++i)
+            {
+                ASSERT_TRUE(out[i] == 0.0f || out[i] == 1.0f);
+                if (out[i] > 0.0f)
+                    later.push_back(start + i);
+            }
+        }
+        // Counting on from its own position at 120 BPM: a step every 6000 samples.
+        ASSERT_EQ(later.size(), 7u);
+        EXPECT_NEAR(static_cast<double>(later[0]), 11999.0, 1.0);
+        for (auto step : gaps(later))
+            EXPECT_NEAR(static_cast<double>(step), 6000.0, 1.0);
+    }
+
+    for (double badSteps : {0.0, -4.0, nan})
+    {
+        SCOPED_TRACE(badSteps);
+        Clock clock;
+        clock.init(1, 48000.0);
+        renderSync(clock, 120.0, 6000, 512);
+        clock.stepsPerBeat = badSteps;
+        const auto triggers = renderSync(clock, 120.0, 48000, 512);
+        EXPECT_EQ(triggers.size(), 9u);
+    }
+
+    // Far too many steps per beat: at least one tick and one sample per step.
+    {
+        Clock clock;
+        clock.init(1, 48000.0);
+        clock.stepsPerBeat = 1.0e6;
+        const auto triggers = renderSync(clock, 120.0, 1000, 100);
+        EXPECT_FALSE(triggers.empty());
+    }
+
+    for (float badPeriod : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        SCOPED_TRACE(badPeriod);
+        Clock clock;
+        clock.init(1, 1000.0);
+        clock.sync = false;
+        clock.periodMs = 100.0f;
+        renderFree(clock, 50, 50);
+        clock.periodMs = badPeriod;
+        const auto steps = gaps(renderFree(clock, 1000, 64));
+        ASSERT_FALSE(steps.empty());
+        for (auto step : steps)
+            EXPECT_EQ(step, 100);
+    }
+}
