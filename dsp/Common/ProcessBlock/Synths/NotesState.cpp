@@ -56,8 +56,11 @@ int64_t NotesState::clampTime(int64_t time)
 void NotesState::addNote(uint32_t note, uint32_t velocity, uint32_t channel, int64_t time)
 {
     // A repeated key (same number, same time) replaces its old entry, which moves to the end.
+    // Note-off entries (velocity 0, arpeggiator output) stay: a step that repeats a sounding
+    // note sends its note-off and its note-on at the same sample.
     notes.erase(std::remove_if(notes.begin(), notes.end(),
-                               [&](const Note& n) { return n.note == note && n.time == time; }),
+                               [&](const Note& n)
+                               { return n.note == note && n.time == time && n.velocity != 0; }),
                 notes.end());
 
     // Read as signed so numbers shifted below 0 by the arpeggiator track downwards.

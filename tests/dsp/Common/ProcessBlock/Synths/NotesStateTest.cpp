@@ -372,3 +372,17 @@ TEST(NotesStateArpeggiatorOut, PendingNoteOffsRemoveTheirNotesWhenProcessed)
     EXPECT_TRUE(out.pendingNoteOffs.empty());
     EXPECT_FALSE(out.changed);
 }
+
+TEST(NotesStateArpeggiatorOut, RepeatedNoteKeepsItsNoteOffAtTheSameSample)
+{
+    // A step that repeats a sounding note sends the note-off and the new note-on at one sample.
+    NotesStateArpeggiatorOut out;
+    out.addNote(60, 100, 0, 10);
+    out.addNoteOff(60, 0, 200, 0.0f, 0.0f);
+    out.addNote(60, 90, 0, 200);
+    ASSERT_EQ(out.notes.size(), 3u);
+    EXPECT_EQ(out.notes[1].velocity, 0u);
+    EXPECT_EQ(out.notes[1].time, 200);
+    EXPECT_EQ(out.notes[2].velocity, 90u);
+    EXPECT_EQ(out.notes[2].time, 200);
+}
