@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ProcessBlock/Filters/BiquadFilter.h"
+#include "ProcessBlock/Modulation/ADSR.h"
+
+#include <vector>
+
+struct FilterEnvelopeParameters
+{
+    float* amount = nullptr;      // envelope amount per sample; the envelope adds 0.97 x amount x envelope semitones
+    float* keyTracking = nullptr; // semitones of cutoff per semitone of note, per sample
+    VarnikDSP::ADSR::ADSRParameters adsr;
+};
+
+struct FilterStageParameters
+{
+    float* cutoff = nullptr;    // cutoff per sample in MIDI note numbers
+    float* resonance = nullptr; // dB per sample (the biquad's Q input); null means 0 dB
+    bool writeBack = false;     // copy the modulated cutoff back into `cutoff`
+};
+
+// The voice filter with its own envelope. The cutoff is worked out in the note domain (cutoff plus the
+// envelope and keyboard-tracking terms), smoothed at 100 Hz, clamped below Nyquist, converted to Hz and
+// fed with the resonance to a biquad of one or two sections.
+class FilterStage
+{
+public:
+    FilterStage();
+    virtual ~FilterStage() = default;
+
+    FilterStage(const FilterStage&) = delete;
+    FilterStage& operator=(const FilterStage&) = delete;
+
+    void init(int channels, double sampleRate);
+
+    void setFilterState(bool on);
+    // 1 high-pass, 2 band-pass, 3 notch; any other value is the low-pass.
+    void setFilterType(int type);
+    void setFilterType(BiquadFilterType type);
+    // 1 or 2 sections in cascade.
+    void setFilterOrder(int order);
+    void setRetrigger(bool retrigger);
+
+    // Restarts the envelope; the filters keep their histories.
+    void clear();
+
+    // Envelope plus key-tracking term of the call. notes: the voice's pitch per sample; peak, gate and
+    // trigger drive the envelope; envelopeOverride (may be null) replaces the envelope's own output.
+    void preProcessEnvelope(float* notes, float* peak, float* gate, float* trigger, unsigned long n,
+                            FilterEnvelopeParameters parameters, float* envelopeOverride);
+
+    // Filters n (<= 4096) samples of the channel in place.
+    void process(float* buffer, unsigned long n, unsigned long channel, FilterStageParameters parameters);
+
+    // Highest cutoff as a note number: 0.485 x the sample rate.
+    float maximumCutoffNote() const;
+
+    static constexpr float minimumCutoffNote = 22.0f; // about 29.1 Hz
+
+    bool isOn = true;
+    VarnikDSP::ADSR envelope;
+    int keyCentre = 0;
+    BiquadFilter filter { BiquadFilterType::lowPass, 2, 2 };
+    BiquadFilter smoother { BiquadFilterType::lowPass, 1, 1 };
+
+private:
+    std::vector<float> cutoffNotes;
+    std::vector<float> envelopeTerm;
+    double sampleRate = 44100.0;
+    long channels = 2;
+};

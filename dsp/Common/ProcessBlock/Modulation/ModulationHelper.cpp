@@ -1,0 +1,105 @@
+#include "ProcessBlock/Modulation/ModulationHelper.h"
+
+#include "Math/SignalProcessing.h"
+#include "Parameters/ModulationDestination.h"
+#include "Parameters/Parameter.h"
+#include "Parameters/ParameterBufferList.h"
+#include "ProcessBlock/ProcessBlock.h"
+
+#include <algorithm>
+
+namespace
+{
+// Constant over the call and 0: the routing cannot change anything.
+bool isSilent(const float* values, unsigned long n)
+{
+    float lowest = 0.0f;
+    float highest = 0.0f;
+    SignalProcessing::minMax(values, &lowest, &highest, n);
+    return lowest == highest && values[0] == 0.0f;
+}
+} // namespace
+
+void ModulationHelper::notesToHertz(float* values, unsigned long n)
+{
+    SignalProcessing::mul_s(values, noteToHertzFactor, values, n);
+    SignalProcessing::exp(values, values, n);
+    SignalProcessing::mul_s(values, noteZeroHertz, values, n);
+}
+
+void ModulationHelper::hertzToNotes(float* values, unsigned long n)
+{
+    SignalProcessing::mul_s(values, inverseNoteZeroHertz, values, n);
+    SignalProcessing::log(values, values, n);
+    SignalProcessing::mul_s(values, hertzToNoteFactor, values, n);
+}
+
+void ModulationHelper::processDestinations(ModulationNode node, unsigned long n, float* source, float* scratch,
+                                           ModulationDestinationGroup* group, bool bipolarSource, float depth)
+{
+    n = std::min(n, kMaxBlockFrames);
+    if (n == 0 || group == nullptr || node.amount == nullptr || source == nullptr || scratch == nullptr)
+        return;
+    if (node.destinationIndex < 0 || static_cast<std::size_t>(node.destinationIndex) >= group->entries.size())
+        return;
+
+    const ModulationDestination& e = group->entries[static_cast<std::size_t>(node.destinationIndex)];
+
+    float* destination = e.buffer;
+    if (destination == nullptr && e.buffers != nullptr && e.parameter != nullptr)
+        destination = e.buffers->getBuffer(e.voice, static_cast<unsigned long>(e.parameter->index));
+    if (destination == nullptr)
+        return;
+
+    if (isSilent(node.amount, n))
+        return;
+    const bool centred = bipolarSource && e.bipolar;
+    if (!centred && isSilent(source, n))
+        return;
+
+    float d = depth * e.scale;
+
+    // Into the working domain.
+    if (e.noteValues)
+        notesToHertz(destination, n);
+    else if (e.logarithmic)
+        hertzToNotes(destination, n);
+
+    if (e.toNormalised != nullptr)
+    {
+        e.toNormalised(e.lower, e.upper, destination, n);
+        d = 0.01f; // the amount in percent moves the normalised value by amount / 100
+    }
+
+    const bool hasTable = e.stepped && e.parameter != nullptr && e.parameter->hasValueTable();
+    if (hasTable)
+        e.parameter->valueToIndex(destination, n);
+
+    if (centred)
+        SignalProcessing::mul_s_add_s(source, 2.0f * d, -d, scratch, n); // (source - 0.5) * 2d
+    else
+        SignalProcessing::mul_s(source, d, scratch, n);
+    SignalProcessing::mul_add(scratch, node.amount, destination, destination, n);
+
+    if (e.fromNormalised != nullptr)
+        e.fromNormalised(e.lower, e.upper, destination, n);
+
+    // Back from the working domain.
+    if (e.noteValues)
+        hertzToNotes(destination, n);
+    else if (e.logarithmic)
+        notesToHertz(destination, n);
+
+    if (e.stepped)
+    {
+        SignalProcessing::roundToInt(destination, destination, n);
+        if (hasTable)
+            e.parameter->indexToValue(destination, n);
+    }
+
+    // A value the conversions could not represent (the log of 0 or less) ends at the lower bound.
+    for (unsigned long i = 0; i < n; ++i)
+        if (destination[i] != destination[i])
+            destination[i] = e.lower;
+    SignalProcessing::clip(destination, e.lower, e.upper, destination, n);
+}

@@ -1,0 +1,327 @@
+#include "ProcessBlock/Oscillators/Lfo.h"
+
+#include "Math/SignalProcessing.h"
+#include "HostContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+constexpr float twoPi = 6.2831855f;
+constexpr float halfPi = 1.5707964f;
+constexpr float smoothingFrequency = 100.0f; // Hz
+constexpr float smoothingQ = -3.0f;          // dB
+
+bool isUsable(float value)
+{
+    return std::isfinite(value) && value > 0.0f;
+}
+
+// The C library's generator, seeded once by the kernel; called off the audio thread only
+// (construction and init).
+uint64_t seedFromLibrary()
+{
+    return (static_cast<uint64_t>(std::rand()) << 32) ^ static_cast<uint64_t>(std::rand());
+}
+} // namespace
+
+Lfo::Lfo() : phaseStore(kMaxBlockFrames, 0.0f), depthBuffer(kMaxBlockFrames, 0.0f), work(kMaxBlockFrames, 0.0f)
+{
+    random.seed(seedFromLibrary());
+}
+
+void Lfo::init(int newChannels, double newSampleRate)
+{
+    ProcessBlock::init(newChannels, newSampleRate);
+    clear();
+    smoother.init(newChannels, newSampleRate);
+    smoother.blockSize = kMaxBlockFrames;
+    random.seed(seedFromLibrary());
+}
+
+void Lfo::clear()
+{
+    phase = 0.0f;
+}
+
+void Lfo::processContext(MusicalContextStruct context, TransportStateStruct transport, unsigned long offset)
+{
+    const float hostTempo = static_cast<float>(context.tempo);
+    if (isUsable(hostTempo))
+        tempo = hostTempo;
+    const float usableTempo = isUsable(tempo) ? tempo : saneTempo;
+
+    const double signatureNumerator = static_cast<double>(context.timeSignatureNumerator);
+    if (std::isfinite(signatureNumerator))
+        numerator = static_cast<int64_t>(std::trunc(std::clamp(signatureNumerator, -1.0e6, 1.0e6)));
+
+    const double beats = static_cast<double>(numerator) + static_cast<double>(context.ppqPosition)
+                         + static_cast<double>(offset) * (static_cast<double>(usableTempo) / 60.0) / sampleRate;
+    if (std::isfinite(beats))
+        hostBeats = beats;
+    playing = transport.isPlaying;
+}
+
+float Lfo::drawRandom()
+{
+    return random.nextUnit() * 2.0f - 1.0f;
+}
+
+void Lfo::process(float* out, unsigned long n, unsigned long channel, LfoParameters p, float* trigger)
+{
+    n = std::min(n, kMaxBlockFrames);
+    if (n == 0)
+        return;
+
+    // Owners write tempo and sync rate directly; unusable values leave the last sane timing in force.
+    if (isUsable(tempo))
+        saneTempo = tempo;
+    if (isUsable(syncRate))
+        saneSyncRate = syncRate;
+
+    if (syncMode == syncBeat && playing)
+        processSynchronised(out, n, channel, p);
+    else
+        processFree(out, n, channel, p, trigger);
+
+    // Depth, then smoothing.
+    if (p.depth != nullptr)
+    {
+        float* factor = depthBuffer.data();
+        SignalProcessing::mul_s(p.depth, 0.01f, factor, n);
+        if (squareDepth)
+            SignalProcessing::powTwo(factor, n);
+        SignalProcessing::mul(out, factor, out, n);
+    }
+    if (smoothingOn)
+    {
+        BiquadFilterParameters smoothing;
+        smoothing.frequency = smoothingFrequency;
+        smoothing.q = smoothingQ;
+        smoothing.gain = 0.0f;
+        smoother.process(out, n, channel, smoothing);
+    }
+}
+
+void Lfo::processSynchronised(float* out, unsigned long n, unsigned long channel, const LfoParameters& p)
+{
+    float period = saneSyncRate * quarterNotesPerWhole; // quarter notes
+    if (waveform == randomWave)
+        period *= 0.5f;
+    if (!isUsable(period))
+        period = 1.0f;
+    const float halfPeriod = period * 0.5f;
+
+    const float start = static_cast<float>(hostBeats - static_cast<double>(numerator));
+    const float step = saneTempo / (60.0f * static_cast<float>(sampleRate));
+    const bool hasStereo = p.stereoPhase != nullptr;
+    const float h = hasStereo ? p.stereoPhase[0] : 0.0f;
+    float shift = 0.0f;
+    if (hasStereo)
+    {
+        if (h >= 0.0f && channel != 0)
+            shift = -h * period;
+        else if (h < 0.0f && channel == 0)
+            shift = h * period;
+    }
+    const std::size_t state = channel == 0 ? 0 : 1;
+
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        float x = start + static_cast<float>(i) * step + shift;
+        if (p.offset != nullptr)
+            x += p.offset[i] / 100.0f * period;
+        const float d = std::fmod(x, period); // keeps the sign of x
+        const float u = d / period;
+
+        float value = 0.0f;
+        switch (waveform)
+        {
+            case triangleWave:
+            {
+                const float f = std::fmod(u + 0.25f, 1.0f);
+                value = 4.0f * (f > 0.5f ? 1.0f - f : f) - 1.0f;
+                break;
+            }
+            case rampUpWave:
+                value = 2.0f * u - 1.0f;
+                break;
+            case rampDownWave:
+                value = 2.0f * (1.0f - u) - 1.0f;
+                break;
+            case squareWave:
+                value = d <= halfPeriod ? 1.0f : -1.0f;
+                break;
+            case randomWave:
+                if (d > halfPeriod)
+                    syncUpper[state] = true;
+                else if (syncUpper[state])
+                {
+                    syncUpper[state] = false;
+                    if (channels <= 1)
+                        syncHeld[state] = drawRandom();
+                    else if (h >= 0.0f)
+                        syncHeld[state] = state == 0 ? drawRandom() : syncHeld[0];
+                    else
+                        syncHeld[state] = state == 1 ? drawRandom() : syncHeld[1];
+                }
+                value = syncHeld[state];
+                break;
+            default:
+                value = std::sin(twoPi * u);
+                break;
+        }
+        out[i] = value;
+    }
+}
+
+float Lfo::freePeriod(const LfoParameters& p)
+{
+    float period;
+    if (syncMode == syncBeat && !playing)
+        period = 60.0f / saneTempo * 1000.0f * saneSyncRate * quarterNotesPerWhole;
+    else
+    {
+        const float rate = p.rate != nullptr ? p.rate[0] : 0.0f;
+        // A NaN rate fails both comparisons and ends at the lowest rate.
+        const float limited = rate < maximumRate ? rate : (rate >= maximumRate ? maximumRate : minimumRate);
+        period = 1000.0f / std::max(minimumRate, limited);
+    }
+    if (isUsable(period))
+        lastPeriod = period;
+    return lastPeriod;
+}
+
+void Lfo::advanceHoldTimer(unsigned long n, float period, const LfoParameters& p, float* trigger)
+{
+    const float halfPeriod = period * 0.5f;
+    const float step = 1000.0f / static_cast<float>(sampleRate);
+    const bool hasStereo = p.stereoPhase != nullptr;
+    const float h = hasStereo ? p.stereoPhase[0] : 0.0f;
+    const bool restarts = syncMode == syncTrigger && trigger != nullptr;
+
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        if (restarts && trigger[i] > 0.0f)
+            holdTimer = halfPeriod;
+        holdTimer += step;
+
+        if (!hasStereo)
+        {
+            if (holdTimer >= halfPeriod)
+            {
+                heldA = heldB = drawRandom();
+                holdTimer -= halfPeriod;
+            }
+        }
+        else if (h > 0.0f)
+        {
+            if (holdTimer >= h * period)
+                heldB = heldA;
+            if (holdTimer >= halfPeriod)
+            {
+                holdTimer -= halfPeriod;
+                heldA = drawRandom();
+            }
+        }
+        else
+        {
+            if (h == 0.0f && heldA != heldB)
+            {
+                heldA = heldB = drawRandom();
+                continue;
+            }
+            if (holdTimer >= std::abs(h) * period)
+                heldA = heldB;
+            if (holdTimer >= halfPeriod)
+            {
+                heldB = drawRandom();
+                holdTimer -= halfPeriod;
+            }
+        }
+    }
+}
+
+void Lfo::processFree(float* out, unsigned long n, unsigned long channel, const LfoParameters& p, float* trigger)
+{
+    float* phases = work.data();
+    if (channel != 0)
+    {
+        std::memcpy(phases, phaseStore.data(), n * sizeof(float));
+    }
+    else
+    {
+        const float period = freePeriod(p);
+        if (holdTimerOn)
+            advanceHoldTimer(n, period, p, trigger);
+
+        const float increment = period > 0.0f ? (1000.0f / period) / static_cast<float>(sampleRate) : 0.0f;
+        if (syncMode == syncTrigger && trigger != nullptr)
+        {
+            float base = phase;
+            float k = 0.0f;
+            for (unsigned long i = 0; i < n; ++i)
+            {
+                if (trigger[i] != 0.0f)
+                {
+                    base = 0.0f;
+                    phase = 0.0f;
+                    k = 0.0f;
+                }
+                phases[i] = k * increment + base;
+                k += 1.0f;
+            }
+        }
+        else
+            SignalProcessing::ramp(phase, increment, phases, n);
+
+        SignalProcessing::frac(phases, n);
+        float next = increment + phases[n - 1];
+        SignalProcessing::frac(&next, 1);
+        phase = next;
+        std::memcpy(phaseStore.data(), phases, n * sizeof(float));
+    }
+
+    // Stereo offset: the channels that follow take frac(phase + stereoPhase + 1).
+    if (p.stereoPhase != nullptr)
+    {
+        const bool shifted = p.stereoPhase[0] >= 0.0f ? channel != 0 : channel == 0;
+        if (shifted)
+        {
+            SignalProcessing::add(phases, p.stereoPhase, phases, n);
+            SignalProcessing::add_s(phases, 1.0f, phases, n);
+            SignalProcessing::frac(phases, n);
+        }
+    }
+
+    switch (waveform)
+    {
+        case triangleWave:
+            // 4 min(p, 1 - p) - 1
+            SignalProcessing::mul_s_add_s(phases, -1.0f, 1.0f, out, n);
+            SignalProcessing::min_compare(phases, out, out, n);
+            SignalProcessing::mul_s_add_s(out, 4.0f, -1.0f, out, n);
+            break;
+        case rampUpWave:
+            SignalProcessing::mul_s_add_s(phases, 2.0f, -1.0f, out, n);
+            break;
+        case rampDownWave:
+            SignalProcessing::mul_s_add_s(phases, -2.0f, 1.0f, out, n);
+            break;
+        case squareWave:
+            // +1 below half a cycle, -1 from there
+            SignalProcessing::limit(phases, 0.5f, -1.0f, out, n);
+            break;
+        case randomWave:
+            SignalProcessing::fill(out, channel == 0 ? heldA : heldB, n);
+            break;
+        default:
+            // sin(2 pi p - pi / 2): starts at -1
+            SignalProcessing::mul_s_add_s(phases, twoPi, -halfPi, out, n);
+            SignalProcessing::sin(out, out, n);
+            break;
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ProcessBlock/Oscillators/OscillatorGroup.h"
+
+#include <vector>
+
+namespace VarnikDSP
+{
+struct MultitimbralOscillatorParameters
+{
+    OscillatorParameters oscillator; // frequency, shape and phase modulation for every member
+    float position = 0.0f;           // unused: the position always comes from the buffer
+    float* positionBuffer = nullptr; // morph position per sample, 0 ... 1
+    bool usePositionBuffer = true;   // unused
+};
+
+// Morphs between neighbouring members by a position from 0 (first member) to 1 (last member); at most
+// two neighbours sound at any sample, their weights adding up to 1. With pulseWidthFromPosition the
+// last stretch of the position range moves the pulse width of the members instead.
+class MultitimbralOscillator : public OscillatorGroup<MultitimbralOscillatorParameters>
+{
+public:
+    MultitimbralOscillator(std::vector<OscType> types, bool bandLimited);
+
+    // Overwrites out with n (<= 4096) samples of the channel.
+    void process(float* out, unsigned long n, unsigned long channel, MultitimbralOscillatorParameters parameters) override;
+
+    bool pulseWidthFromPosition = false;
+
+private:
+    std::vector<float> memberBuffer;
+    std::vector<float> phaseBuffer;
+    std::vector<float> positionBuffer;
+    std::vector<float> pulseWidthBuffer;
+    std::vector<float> weightBuffer;
+};
+} // namespace VarnikDSP
