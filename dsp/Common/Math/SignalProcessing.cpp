@@ -1,0 +1,1058 @@
+// Portable vector maths. Highway compiles the kernels below once per x86 instruction set and
+// picks the best one the CPU supports at run time. Transcendental functions come from SLEEF's
+// build for the same instruction set, from Highway's math library or, for pow, from a double-
+// precision kernel of our own; all keep the C library's results for NaN, infinities, zeros and
+// denormals. CPUs without SSSE3 run plain loops over the C library.
+
+#include "Math/SignalProcessing.h"
+
+#include "Math/Accelerate/AccelerateBiquadState.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+// AVX-512 cannot be exercised on our build machines; such CPUs run the AVX2 kernels.
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_AVX3 | HWY_AVX3_DL)
+#endif
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "Math/SignalProcessing.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+#include <hwy/contrib/math/math-inl.h>
+
+#if HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_AVX2
+#include <immintrin.h>
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace SignalProcessing::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+using DF = hn::ScalableTag<float>;
+using VF = hn::Vec<DF>;
+
+// Applies op to every element: full vectors first (four per step, which measured faster than
+// one at the engine's short lengths), then the tail one lane at a time, so no element is read
+// or written twice (in-place calls stay correct).
+template <class Op, class... In>
+HWY_INLINE void Map(float* out, size_t n, const Op& op, const In*... in)
+{
+    const DF d;
+    const size_t lanes = hn::Lanes(d);
+    size_t i = 0;
+    for (; i + 4 * lanes <= n; i += 4 * lanes)
+    {
+        const auto r0 = op(d, hn::LoadU(d, in + i)...);
+        const auto r1 = op(d, hn::LoadU(d, in + i + lanes)...);
+        const auto r2 = op(d, hn::LoadU(d, in + i + 2 * lanes)...);
+        const auto r3 = op(d, hn::LoadU(d, in + i + 3 * lanes)...);
+        hn::StoreU(r0, d, out + i);
+        hn::StoreU(r1, d, out + i + lanes);
+        hn::StoreU(r2, d, out + i + 2 * lanes);
+        hn::StoreU(r3, d, out + i + 3 * lanes);
+    }
+    for (; i + lanes <= n; i += lanes)
+        hn::StoreU(op(d, hn::LoadU(d, in + i)...), d, out + i);
+    const hn::CappedTag<float, 1> d1;
+    for (; i < n; ++i)
+        hn::StoreU(op(d1, hn::LoadU(d1, in + i)...), d1, out + i);
+}
+
+void AddKernel(const float* a, const float* b, float* out, size_t n)
+{
+    Map(out, n, [](auto, auto x, auto y) { return hn::Add(x, y); }, a, b);
+}
+
+void AddScalarKernel(const float* a, float s, float* out, size_t n)
+{
+    Map(out, n, [s](auto d, auto x) { return hn::Add(x, hn::Set(d, s)); }, a);
+}
+
+void AddScalarDoubleKernel(const double* a, double s, double* out, size_t n)
+{
+    const hn::ScalableTag<double> d;
+    const size_t lanes = hn::Lanes(d);
+    const auto vs = hn::Set(d, s);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        hn::StoreU(hn::Add(hn::LoadU(d, a + i), vs), d, out + i);
+    for (; i < n; ++i) out[i] = a[i] + s;
+}
+
+void SubKernel(const float* a, const float* b, float* out, size_t n)
+{
+    Map(out, n, [](auto, auto x, auto y) { return hn::Sub(x, y); }, a, b);
+}
+
+void MulKernel(const float* a, const float* b, float* out, size_t n)
+{
+    Map(out, n, [](auto, auto x, auto y) { return hn::Mul(x, y); }, a, b);
+}
+
+void MulScalarKernel(const float* a, float s, float* out, size_t n)
+{
+    Map(out, n, [s](auto d, auto x) { return hn::Mul(x, hn::Set(d, s)); }, a);
+}
+
+void AddMulKernel(const float* a, const float* b, const float* c, float* out, size_t n)
+{
+    Map(out, n, [](auto, auto x, auto y, auto z) { return hn::Mul(hn::Add(x, y), z); }, a, b, c);
+}
+
+void MulAddKernel(const float* a, const float* b, const float* c, float* out, size_t n)
+{
+    Map(out, n, [](auto, auto x, auto y, auto z) { return hn::MulAdd(x, y, z); }, a, b, c);
+}
+
+void MulAddScalarKernel(const float* a, const float* b, float s, float* out, size_t n)
+{
+    Map(out, n, [s](auto d, auto x, auto y) { return hn::MulAdd(x, y, hn::Set(d, s)); }, a, b);
+}
+
+void MulScalarAddKernel(const float* a, float s, const float* c, float* out, size_t n)
+{
+    Map(out, n, [s](auto d, auto x, auto z) { return hn::MulAdd(x, hn::Set(d, s), z); }, a, c);
+}
+
+void MulScalarAddScalarKernel(const float* a, float s, float t, float* out, size_t n)
+{
+    Map(out, n, [s, t](auto d, auto x) { return hn::MulAdd(x, hn::Set(d, s), hn::Set(d, t)); }, a);
+}
+
+void MulMulAddKernel(const float* a, const float* b, const float* c, const float* e, float* out, size_t n)
+{
+    Map(out, n, [](auto, auto w, auto x, auto y, auto z) { return hn::MulAdd(w, x, hn::Mul(y, z)); }, a, b, c, e);
+}
+
+void DivKernel(const float* a, const float* b, float* out, size_t n)
+{
+    Map(out, n, [](auto, auto x, auto y) { return hn::Div(x, y); }, a, b);
+}
+
+void ScalarDivKernel(float s, const float* b, float* out, size_t n)
+{
+    Map(out, n, [s](auto d, auto y) { return hn::Div(hn::Set(d, s), y); }, b);
+}
+
+void DivScalarKernel(const float* a, float s, float* out, size_t n)
+{
+    Map(out, n, [s](auto d, auto x) { return hn::Div(x, hn::Set(d, s)); }, a);
+}
+
+void TruncKernel(const float* a, float* out, size_t n)
+{
+    Map(out, n, [](auto, auto x) { return hn::Trunc(x); }, a);
+}
+
+void RoundKernel(const float* a, float* out, size_t n)
+{
+    // Some targets emulate Round and lose the sign of a zero result; the input's sign is the answer.
+    Map(out, n, [](auto, auto x) { return hn::CopySign(hn::Round(x), x); }, a);
+}
+
+void FracKernel(float* a, size_t n)
+{
+    Map(a, n, [](auto, auto x) { return hn::Sub(x, hn::Trunc(x)); }, static_cast<const float*>(a));
+}
+
+void SqrtKernel(const float* a, float* out, size_t n)
+{
+    Map(out, n, [](auto, auto x) { return hn::Sqrt(x); }, a);
+}
+
+void SquareKernel(float* a, size_t n)
+{
+    Map(a, n, [](auto, auto x) { return hn::Mul(x, x); }, static_cast<const float*>(a));
+}
+
+// v < low ? low : (v > high ? high : v), so NaN passes through unchanged.
+void ClipKernel(const float* a, float low, float high, float* out, size_t n)
+{
+    Map(out, n,
+        [low, high](auto d, auto x) {
+            const auto lo = hn::Set(d, low);
+            const auto hi = hn::Set(d, high);
+            return hn::IfThenElse(hn::Lt(x, lo), lo, hn::IfThenElse(hn::Gt(x, hi), hi, x));
+        },
+        a);
+}
+
+void AbsKernel(const float* a, float* out, size_t n)
+{
+    Map(out, n, [](auto, auto x) { return hn::Abs(x); }, a);
+}
+
+void MaxCompareKernel(const float* a, const float* b, float* out, size_t n)
+{
+    Map(out, n, [](auto, auto x, auto y) { return hn::IfThenElse(hn::Gt(x, y), x, y); }, a, b);
+}
+
+void MinCompareKernel(const float* a, const float* b, float* out, size_t n)
+{
+    Map(out, n, [](auto, auto x, auto y) { return hn::IfThenElse(hn::Lt(x, y), x, y); }, a, b);
+}
+
+void LimitKernel(const float* a, float t, float v, float* out, size_t n)
+{
+    Map(out, n,
+        [t, v](auto d, auto x) { return hn::IfThenElse(hn::Ge(x, hn::Set(d, t)), hn::Set(d, v), hn::Set(d, -v)); },
+        a);
+}
+
+void ThresholdKernel(const float* a, float t, float* out, size_t n)
+{
+    Map(out, n, [t](auto d, auto x) { return hn::IfThenElseZero(hn::Ge(x, hn::Set(d, t)), x); }, a);
+}
+
+void RampKernel(float start, float step, float* out, size_t n)
+{
+    const DF d;
+    const size_t lanes = hn::Lanes(d);
+    const auto vStart = hn::Set(d, start);
+    const auto vStep = hn::Set(d, step);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        hn::StoreU(hn::MulAdd(hn::Iota(d, static_cast<float>(i)), vStep, vStart), d, out + i);
+    for (; i < n; ++i) out[i] = start + static_cast<float>(i) * step;
+}
+
+void InterleaveKernel(const float* left, const float* right, float* out, size_t n)
+{
+    const DF d;
+    const size_t lanes = hn::Lanes(d);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        hn::StoreInterleaved2(hn::LoadU(d, left + i), hn::LoadU(d, right + i), d, out + 2 * i);
+    for (; i < n; ++i)
+    {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
+    }
+}
+
+// Positions are clamped into the table before the index is formed, so NaN, infinities and
+// huge values can never reach the gather. Needs 2 <= tableLength <= 2^24 (exact float indices).
+void TableReadKernel(const float* positions, const float* table, size_t tableLength, float* out, size_t n)
+{
+    const DF d;
+    const hn::RebindToSigned<DF> di;
+    const size_t lanes = hn::Lanes(d);
+    const auto zero = hn::Zero(d);
+    const auto lastPosition = hn::Set(d, static_cast<float>(tableLength - 1));
+    const auto lastValue = hn::Set(d, table[tableLength - 1]);
+    const auto maxLower = hn::Set(di, static_cast<int32_t>(tableLength - 2));
+    const auto one = hn::Set(di, 1);
+    size_t i = 0;
+    for (; i < n; i += lanes)
+    {
+        const size_t count = std::min(lanes, n - i);
+        VF p;
+        if (count == lanes)
+            p = hn::LoadU(d, positions + i);
+        else
+        {
+            HWY_ALIGN float tail[HWY_MAX_BYTES / sizeof(float)] = {};
+            std::memcpy(tail, positions + i, count * sizeof(float));
+            p = hn::Load(d, tail);
+        }
+        const auto inside = hn::IfThenElse(hn::Gt(p, zero), hn::Min(p, lastPosition), zero);  // NaN -> 0
+        const auto q = hn::Min(hn::ConvertTo(di, inside), maxLower);
+        const auto t = hn::Sub(inside, hn::ConvertTo(d, q));
+        const auto y0 = hn::GatherIndex(d, table, q);
+        const auto y1 = hn::GatherIndex(d, table, hn::Add(q, one));
+        const auto y = hn::IfThenElse(hn::Ge(p, lastPosition), lastValue, hn::MulAdd(t, hn::Sub(y1, y0), y0));
+        if (count == lanes)
+            hn::StoreU(y, d, out + i);
+        else
+        {
+            HWY_ALIGN float tail[HWY_MAX_BYTES / sizeof(float)];
+            hn::Store(y, d, tail);
+            std::memcpy(out + i, tail, count * sizeof(float));
+        }
+    }
+}
+
+// Largest |a|, NaN elements ignored.
+float PeakKernel(const float* a, size_t n)
+{
+    const DF d;
+    const size_t lanes = hn::Lanes(d);
+    auto m = hn::Zero(d);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const auto x = hn::Abs(hn::LoadU(d, a + i));
+        m = hn::IfThenElse(hn::Gt(x, m), x, m);
+    }
+    HWY_ALIGN float lane[HWY_MAX_BYTES / sizeof(float)];
+    hn::Store(m, d, lane);
+    float result = 0.0f;
+    for (size_t k = 0; k < lanes; ++k) result = lane[k] > result ? lane[k] : result;
+    for (; i < n; ++i) result = std::fabs(a[i]) > result ? std::fabs(a[i]) : result;
+    return result;
+}
+
+// Largest (or smallest) element with NaN elements ignored; false when there is none.
+template <bool largest>
+bool ExtremeKernel(const float* a, size_t n, float& result)
+{
+    const DF d;
+    const size_t lanes = hn::Lanes(d);
+    const float start = largest ? -HUGE_VALF : HUGE_VALF;
+    auto m = hn::Set(d, start);
+    auto seen = hn::FirstN(d, 0);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const auto x = hn::LoadU(d, a + i);
+        m = hn::IfThenElse(largest ? hn::Gt(x, m) : hn::Lt(x, m), x, m);
+        seen = hn::Or(seen, hn::Eq(x, x));
+    }
+    bool any = !hn::AllFalse(d, seen);
+    HWY_ALIGN float lane[HWY_MAX_BYTES / sizeof(float)];
+    hn::Store(m, d, lane);
+    float value = start;
+    for (size_t k = 0; k < lanes; ++k) value = (largest ? lane[k] > value : lane[k] < value) ? lane[k] : value;
+    for (; i < n; ++i)
+    {
+        const float x = a[i];
+        any = any || !std::isnan(x);
+        value = (largest ? x > value : x < value) ? x : value;
+    }
+    result = value;
+    return any;
+}
+
+bool MaxKernel(const float* a, size_t n, float& result)
+{
+    return ExtremeKernel<true>(a, n, result);
+}
+
+bool MinKernel(const float* a, size_t n, float& result)
+{
+    return ExtremeKernel<false>(a, n, result);
+}
+
+// Sum of squares in double precision, so long quiet stretches add up exactly enough.
+double SumOfSquaresKernel(const float* a, size_t n)
+{
+    const hn::ScalableTag<double> dd;
+    const hn::Rebind<float, decltype(dd)> df;
+    const size_t lanes = hn::Lanes(dd);
+    auto sum0 = hn::Zero(dd);
+    auto sum1 = hn::Zero(dd);
+    size_t i = 0;
+    for (; i + 2 * lanes <= n; i += 2 * lanes)
+    {
+        const auto x0 = hn::PromoteTo(dd, hn::LoadU(df, a + i));
+        const auto x1 = hn::PromoteTo(dd, hn::LoadU(df, a + i + lanes));
+        sum0 = hn::MulAdd(x0, x0, sum0);
+        sum1 = hn::MulAdd(x1, x1, sum1);
+    }
+    double sum = hn::GetLane(hn::SumOfLanes(dd, hn::Add(sum0, sum1)));
+    for (; i < n; ++i) sum += static_cast<double>(a[i]) * a[i];
+    return sum;
+}
+
+// ---- Transcendental functions ------------------------------------------------------------
+// Chosen by measurement against the C library (bench/VectorBench.cpp). SLEEF: exp, tanh, atan
+// and log10 at 1 ulp, sin and cos at 3.5 ulp (its 1-ulp versions are under 4x faster than the C
+// library). Highway: log at 4 ulp, with the special inputs its valid range leaves out patched
+// in. pow is computed in double precision (PowVector): SLEEF's pow is barely faster than the
+// C library's.
+
+#if HWY_TARGET == HWY_AVX2
+extern "C" {
+__m256 Sleef_sinf8_u35avx2(__m256);
+__m256 Sleef_cosf8_u35avx2(__m256);
+__m256 Sleef_tanhf8_u10avx2(__m256);
+__m256 Sleef_atanf8_u10avx2(__m256);
+__m256 Sleef_expf8_u10avx2(__m256);
+__m256 Sleef_log10f8_u10avx2(__m256);
+}
+#define QUARZEL_SLEEF(name, accuracy) Sleef_##name##8_##accuracy##avx2
+#elif HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+extern "C" {
+__m128 Sleef_sinf4_u35sse4(__m128);
+__m128 Sleef_cosf4_u35sse4(__m128);
+__m128 Sleef_tanhf4_u10sse4(__m128);
+__m128 Sleef_atanf4_u10sse4(__m128);
+__m128 Sleef_expf4_u10sse4(__m128);
+__m128 Sleef_log10f4_u10sse4(__m128);
+__m128 Sleef_sinf4_u35sse2(__m128);
+__m128 Sleef_cosf4_u35sse2(__m128);
+__m128 Sleef_tanhf4_u10sse2(__m128);
+__m128 Sleef_atanf4_u10sse2(__m128);
+__m128 Sleef_expf4_u10sse2(__m128);
+__m128 Sleef_log10f4_u10sse2(__m128);
+}
+#if HWY_TARGET == HWY_SSE4
+#define QUARZEL_SLEEF(name, accuracy) Sleef_##name##4_##accuracy##sse4
+#else
+#define QUARZEL_SLEEF(name, accuracy) Sleef_##name##4_##accuracy##sse2
+#endif
+#endif
+
+#ifdef QUARZEL_SLEEF
+// Runs a SLEEF vector function over n elements; the tail goes through a zero-padded vector.
+template <class Fn>
+HWY_INLINE void MapSleef(float* out, size_t n, Fn fn, const float* in)
+{
+    const DF d;
+    const size_t lanes = hn::Lanes(d);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        hn::StoreU(VF{fn(hn::LoadU(d, in + i).raw)}, d, out + i);
+    if (i == n) return;
+    const size_t count = n - i;
+    HWY_ALIGN float tail[HWY_MAX_BYTES / sizeof(float)] = {};
+    std::memcpy(tail, in + i, count * sizeof(float));
+    hn::Store(VF{fn(hn::Load(d, tail).raw)}, d, tail);
+    std::memcpy(out + i, tail, count * sizeof(float));
+}
+#define QUARZEL_UNARY(Kernel, name, accuracy, stdName)                                   \
+    void Kernel(const float* a, float* out, size_t n)                                    \
+    {                                                                                    \
+        MapSleef(out, n, [](auto x) { return QUARZEL_SLEEF(name, accuracy)(x); }, a);    \
+    }
+#else
+// Without a SIMD target the C library does the work, in double precision because some of its
+// float functions are off by more than one ulp.
+#define QUARZEL_UNARY(Kernel, name, accuracy, stdName)                                               \
+    void Kernel(const float* a, float* out, size_t n)                                                \
+    {                                                                                                \
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<float>(stdName(static_cast<double>(a[i]))); \
+    }
+#endif
+
+QUARZEL_UNARY(SinKernel, sinf, u35, std::sin)
+QUARZEL_UNARY(CosKernel, cosf, u35, std::cos)
+QUARZEL_UNARY(TanhKernel, tanhf, u10, std::tanh)
+QUARZEL_UNARY(AtanKernel, atanf, u10, std::atan)
+QUARZEL_UNARY(ExpKernel, expf, u10, std::exp)
+QUARZEL_UNARY(Log10Kernel, log10f, u10, std::log10)
+#undef QUARZEL_UNARY
+#undef QUARZEL_SLEEF
+
+#if HWY_TARGET != HWY_SCALAR
+void LogKernel(const float* a, float* out, size_t n)
+{
+    Map(out, n,
+        [](auto d, auto x) {
+            const auto zero = hn::Zero(d);
+            const auto inf = hn::Set(d, HUGE_VALF);
+            const auto valid = hn::And(hn::Gt(x, zero), hn::Lt(x, inf));  // false for NaN
+            const auto special =
+                hn::IfThenElse(hn::Eq(x, zero), hn::Neg(inf), hn::IfThenElse(hn::Eq(x, inf), inf, hn::Set(d, NAN)));
+            return hn::IfThenElse(valid, hn::Log(d, hn::IfThenElse(valid, x, hn::Set(d, 1.0f))), special);
+        },
+        a);
+}
+
+// 2^(e * log2 x) for positive, finite, normal x and finite e, for as many floats as a double
+// vector has lanes. Double precision with series short enough to stay branch-free, accurate to
+// well under one float ulp.
+template <class DD, class VFH>
+HWY_INLINE VFH PowOrdinary(DD dd, VFH x, VFH e)
+{
+    const hn::Rebind<float, DD> df;
+    const hn::Rebind<int32_t, DD> di;
+    const hn::Rebind<int64_t, DD> dl;
+    const auto one = hn::Set(dd, 1.0);
+
+    // x = 2^k * m with m in [sqrt(1/2), sqrt(2)).
+    const auto bits = hn::BitCast(di, x);
+    const auto top = hn::And(hn::Sub(bits, hn::Set(di, 0x3f3504f3)), hn::Set(di, static_cast<int32_t>(0xff800000u)));
+    const auto m = hn::PromoteTo(dd, hn::BitCast(df, hn::Sub(bits, top)));
+    const auto k = hn::PromoteTo(dd, hn::ShiftRight<23>(top));
+
+    // log2 m = 2/ln2 * (s + s^3/3 + ... + s^15/15), s = (m - 1) / (m + 1), |s| < 0.172.
+    const auto s = hn::Div(hn::Sub(m, one), hn::Add(m, one));
+    const auto s2 = hn::Mul(s, s);
+    auto p = hn::MulAdd(hn::Set(dd, 1.0 / 15), s2, hn::Set(dd, 1.0 / 13));
+    p = hn::MulAdd(p, s2, hn::Set(dd, 1.0 / 11));
+    p = hn::MulAdd(p, s2, hn::Set(dd, 1.0 / 9));
+    p = hn::MulAdd(p, s2, hn::Set(dd, 1.0 / 7));
+    p = hn::MulAdd(p, s2, hn::Set(dd, 1.0 / 5));
+    p = hn::MulAdd(p, s2, hn::Set(dd, 1.0 / 3));
+    p = hn::MulAdd(p, s2, one);
+    const auto log2X = hn::MulAdd(hn::Mul(s, p), hn::Set(dd, 2.8853900817779268), k);  // 2 / ln 2
+
+    // 2^t = 2^n * e^(y), n = round(t), y = (t - n) ln2; beyond +-200 every float result is 0 or inf.
+    auto t = hn::Mul(hn::PromoteTo(dd, e), log2X);
+    t = hn::Min(hn::Max(t, hn::Set(dd, -200.0)), hn::Set(dd, 200.0));
+    const auto shifter = hn::Set(dd, 6755399441055744.0);  // 1.5 * 2^52: adding it rounds to an integer
+    const auto shifted = hn::Add(t, shifter);
+    const auto nBits = hn::BitCast(dl, shifted);
+    const auto y = hn::Mul(hn::Sub(t, hn::Sub(shifted, shifter)), hn::Set(dd, 0.69314718055994531));
+    auto q = hn::MulAdd(hn::Set(dd, 1.0 / 40320), y, hn::Set(dd, 1.0 / 5040));
+    q = hn::MulAdd(q, y, hn::Set(dd, 1.0 / 720));
+    q = hn::MulAdd(q, y, hn::Set(dd, 1.0 / 120));
+    q = hn::MulAdd(q, y, hn::Set(dd, 1.0 / 24));
+    q = hn::MulAdd(q, y, hn::Set(dd, 1.0 / 6));
+    q = hn::MulAdd(q, y, hn::Set(dd, 0.5));
+    q = hn::MulAdd(q, y, one);
+    q = hn::MulAdd(q, y, one);
+    // The low bits of nBits hold n; shifting them into the exponent field builds 2^n.
+    const auto scale = hn::BitCast(dd, hn::ShiftLeft<52>(hn::Add(nBits, hn::Set(dl, 1023))));
+    return hn::DemoteTo(df, hn::Mul(q, scale));
+}
+
+// bases ^ exponents for one float vector. Vectors holding only ordinary values (the usual case)
+// take the direct path; otherwise subnormal bases are scaled into range and the C rules for
+// zeros, infinities, NaN and negative bases are applied with masks.
+HWY_INLINE VF PowVector(VF b, VF e)
+{
+    const DF df;
+    const hn::Half<DF> dh;
+    const hn::Rebind<double, decltype(dh)> dd;
+    const hn::RebindToSigned<DF> di;
+    const auto zero = hn::Zero(df);
+    const auto one = hn::Set(df, 1.0f);
+    const auto inf = hn::Set(df, HUGE_VALF);
+    const auto minNormal = hn::Set(df, FLT_MIN);
+    auto general = [&](VF x, VF ex) {
+        return hn::Combine(df, PowOrdinary(dd, hn::UpperHalf(dh, x), hn::UpperHalf(dh, ex)),
+                           PowOrdinary(dd, hn::LowerHalf(dh, x), hn::LowerHalf(dh, ex)));
+    };
+
+    const auto absE = hn::Abs(e);
+    const auto ordinary = hn::And(hn::And(hn::Ge(b, minNormal), hn::Lt(b, inf)), hn::Lt(absE, inf));
+    if (hn::AllTrue(df, ordinary)) return general(b, e);
+
+    // Special lanes compute 1 ^ 0 and are overwritten below; subnormal bases are scaled by 2^24.
+    const auto absB = hn::Abs(b);
+    const auto finiteB = hn::And(hn::Gt(absB, zero), hn::Lt(absB, inf));
+    const auto x = hn::IfThenElse(finiteB, absB, one);
+    const auto subnormal = hn::Lt(x, minNormal);
+    const auto scaled = hn::IfThenElse(subnormal, hn::Mul(x, hn::Set(df, 16777216.0f)), x);
+    const auto finiteE = hn::IfThenElseZero(hn::Lt(absE, inf), e);
+    auto r = general(scaled, finiteE);
+    // Undo the scaling: x^e = (x 2^24)^e * 2^(-24 e).
+    r = hn::IfThenElse(subnormal, hn::Mul(r, general(hn::Set(df, 5.9604644775390625e-8f), finiteE)), r);
+
+    const auto eInteger = hn::Eq(hn::Round(e), e);  // infinities count as even integers
+    const auto half = hn::Mul(e, hn::Set(df, 0.5f));
+    const auto eOdd = hn::AndNot(hn::Eq(hn::Round(half), half), eInteger);
+    const auto eNegative = hn::Lt(e, zero);
+    const auto bSignBit = hn::RebindMask(df, hn::Lt(hn::BitCast(di, b), hn::Zero(di)));
+    const auto nan = hn::Set(df, NAN);
+    // Infinite exponents: |b| < 1 and |b| > 1 head for 0 or infinity.
+    const auto eInfinite = hn::Eq(absE, inf);
+    const auto grows = hn::Xor(hn::Gt(absB, one), eNegative);
+    r = hn::IfThenElse(eInfinite, hn::IfThenElse(grows, inf, zero), r);
+    r = hn::IfThenElse(hn::Eq(absB, zero), hn::IfThenElse(eNegative, inf, zero), r);
+    r = hn::IfThenElse(hn::Eq(absB, inf), hn::IfThenElse(eNegative, zero, inf), r);
+    r = hn::IfThenElse(hn::And(bSignBit, eOdd), hn::Neg(r), r);
+    r = hn::IfThenElse(hn::AndNot(eInteger, hn::And(hn::Lt(b, zero), hn::Gt(b, hn::Neg(inf)))), nan, r);
+    r = hn::IfThenElse(hn::Not(hn::And(hn::Eq(b, b), hn::Eq(e, e))), nan, r);  // NaN in either
+    const auto alwaysOne = hn::Or(hn::Or(hn::Eq(e, zero), hn::Eq(b, one)), hn::And(hn::Eq(absB, one), eInfinite));
+    return hn::IfThenElse(alwaysOne, one, r);
+}
+
+template <bool scalarExponent>
+HWY_INLINE void PowLoop(float* out, const float* exponents, float s, const float* bases, size_t n)
+{
+    const DF d;
+    const size_t lanes = hn::Lanes(d);
+    const auto vs = hn::Set(d, s);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        hn::StoreU(PowVector(hn::LoadU(d, bases + i), scalarExponent ? vs : hn::LoadU(d, exponents + i)), d, out + i);
+    if (i == n) return;
+    const size_t count = n - i;
+    HWY_ALIGN float b[HWY_MAX_BYTES / sizeof(float)] = {};
+    HWY_ALIGN float e[HWY_MAX_BYTES / sizeof(float)] = {};
+    std::memcpy(b, bases + i, count * sizeof(float));
+    if (!scalarExponent) std::memcpy(e, exponents + i, count * sizeof(float));
+    hn::Store(PowVector(hn::Load(d, b), scalarExponent ? vs : hn::Load(d, e)), d, b);
+    std::memcpy(out + i, b, count * sizeof(float));
+}
+
+void PowKernel(float* out, const float* exponents, const float* bases, size_t n)
+{
+    PowLoop<false>(out, exponents, 0.0f, bases, n);
+}
+
+void PowScalarKernel(float* out, float s, const float* bases, size_t n)
+{
+    PowLoop<true>(out, nullptr, s, bases, n);
+}
+#else
+void LogKernel(const float* a, float* out, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<float>(std::log(static_cast<double>(a[i])));
+}
+
+void PowKernel(float* out, const float* exponents, const float* bases, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<float>(std::pow(static_cast<double>(bases[i]), static_cast<double>(exponents[i])));
+}
+
+void PowScalarKernel(float* out, float s, const float* bases, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<float>(std::pow(static_cast<double>(bases[i]), static_cast<double>(s)));
+}
+#endif
+
+}  // namespace SignalProcessing::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace SignalProcessing
+{
+HWY_EXPORT(AddKernel);
+HWY_EXPORT(AddScalarKernel);
+HWY_EXPORT(AddScalarDoubleKernel);
+HWY_EXPORT(SubKernel);
+HWY_EXPORT(MulKernel);
+HWY_EXPORT(MulScalarKernel);
+HWY_EXPORT(AddMulKernel);
+HWY_EXPORT(MulAddKernel);
+HWY_EXPORT(MulAddScalarKernel);
+HWY_EXPORT(MulScalarAddKernel);
+HWY_EXPORT(MulScalarAddScalarKernel);
+HWY_EXPORT(MulMulAddKernel);
+HWY_EXPORT(DivKernel);
+HWY_EXPORT(ScalarDivKernel);
+HWY_EXPORT(DivScalarKernel);
+HWY_EXPORT(TruncKernel);
+HWY_EXPORT(RoundKernel);
+HWY_EXPORT(FracKernel);
+HWY_EXPORT(SqrtKernel);
+HWY_EXPORT(SquareKernel);
+HWY_EXPORT(ClipKernel);
+HWY_EXPORT(AbsKernel);
+HWY_EXPORT(MaxCompareKernel);
+HWY_EXPORT(MinCompareKernel);
+HWY_EXPORT(LimitKernel);
+HWY_EXPORT(ThresholdKernel);
+HWY_EXPORT(RampKernel);
+HWY_EXPORT(InterleaveKernel);
+HWY_EXPORT(TableReadKernel);
+HWY_EXPORT(PeakKernel);
+HWY_EXPORT(MaxKernel);
+HWY_EXPORT(MinKernel);
+HWY_EXPORT(SumOfSquaresKernel);
+HWY_EXPORT(SinKernel);
+HWY_EXPORT(CosKernel);
+HWY_EXPORT(TanhKernel);
+HWY_EXPORT(AtanKernel);
+HWY_EXPORT(ExpKernel);
+HWY_EXPORT(LogKernel);
+HWY_EXPORT(Log10Kernel);
+HWY_EXPORT(PowKernel);
+HWY_EXPORT(PowScalarKernel);
+
+void init()
+{
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+void add(const float* a, const float* b, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(AddKernel)(a, b, out, n);
+}
+
+void add_s(const float* a, float s, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(AddScalarKernel)(a, s, out, n);
+}
+
+void add_s_D(const double* a, double s, double* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(AddScalarDoubleKernel)(a, s, out, n);
+}
+
+void sub(const float* a, const float* b, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(SubKernel)(a, b, out, n);
+}
+
+void mul(const float* a, const float* b, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(MulKernel)(a, b, out, n);
+}
+
+void mul_s(const float* a, float s, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(MulScalarKernel)(a, s, out, n);
+}
+
+void add_mul(const float* a, const float* b, const float* c, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(AddMulKernel)(a, b, c, out, n);
+}
+
+void mul_add(const float* a, const float* b, const float* c, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(MulAddKernel)(a, b, c, out, n);
+}
+
+void mul_add_s(const float* a, const float* b, float s, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(MulAddScalarKernel)(a, b, s, out, n);
+}
+
+void mul_s_add(const float* a, float s, const float* c, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(MulScalarAddKernel)(a, s, c, out, n);
+}
+
+void mul_s_add_s(const float* a, float s, float t, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(MulScalarAddScalarKernel)(a, s, t, out, n);
+}
+
+void mul_mul_add(const float* a, const float* b, const float* c, const float* d, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(MulMulAddKernel)(a, b, c, d, out, n);
+}
+
+void div(const float* a, const float* b, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(DivKernel)(a, b, out, n);
+}
+
+void s_div(float s, const float* b, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(ScalarDivKernel)(s, b, out, n);
+}
+
+void div_s(const float* a, float s, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(DivScalarKernel)(a, s, out, n);
+}
+
+void truncToInt(const float* a, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(TruncKernel)(a, out, n);
+}
+
+void roundToInt(const float* a, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(RoundKernel)(a, out, n);
+}
+
+void frac(float* a, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(FracKernel)(a, n);
+}
+
+void squareRoot(const float* a, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(SqrtKernel)(a, out, n);
+}
+
+void powTwo(float* a, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(SquareKernel)(a, n);
+}
+
+void pow_s(float* out, float s, const float* bases, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(PowScalarKernel)(out, s, bases, n);
+}
+
+void pow(float* out, const float* exponents, const float* bases, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(PowKernel)(out, exponents, bases, n);
+}
+
+void clip(const float* a, float low, float high, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(ClipKernel)(a, low, high, out, n);
+}
+
+void clipLow(const float* a, float low, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(ClipKernel)(a, low, FLT_MAX, out, n);
+}
+
+void clipHigh(const float* a, float high, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(ClipKernel)(a, -FLT_MAX, high, out, n);
+}
+
+void abs(const float* a, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(AbsKernel)(a, out, n);
+}
+
+void max_compare(const float* a, const float* b, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(MaxCompareKernel)(a, b, out, n);
+}
+
+void min_compare(const float* a, const float* b, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(MinCompareKernel)(a, b, out, n);
+}
+
+void limit(const float* a, float t, float v, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(LimitKernel)(a, t, v, out, n);
+}
+
+void booleanLimit(const float* a, float t, float v, float* out, unsigned long n)
+{
+    const float half = v * 0.5f;
+    limit(a, t, half, out, n);
+    add_s(out, half, out, n);
+}
+
+void threshold(const float* a, float t, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(ThresholdKernel)(a, t, out, n);
+}
+
+// fmod is exact; the C library's version is the reference, no vector library does better.
+void mod(const float* a, const float* b, float* out, unsigned long n)
+{
+    for (unsigned long i = 0; i < n; ++i) out[i] = std::fmod(a[i], b[i]);
+}
+
+void mod(const double* a, const double* b, double* out, unsigned long n)
+{
+    for (unsigned long i = 0; i < n; ++i) out[i] = std::fmod(a[i], b[i]);
+}
+
+void ramp(float start, float step, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(RampKernel)(start, step, out, n);
+}
+
+void ramp(double start, double step, double* out, unsigned long n)
+{
+    for (unsigned long i = 0; i < n; ++i) out[i] = start + static_cast<double>(i) * step;
+}
+
+void fill(float* out, float s, unsigned long n)
+{
+    std::fill(out, out + n, s);
+}
+
+void fill(double* out, double s, unsigned long n)
+{
+    std::fill(out, out + n, s);
+}
+
+void clear(float* out, unsigned long n)
+{
+    std::fill(out, out + n, 0.0f);
+}
+
+void clear(double* out, unsigned long n)
+{
+    std::fill(out, out + n, 0.0);
+}
+
+void tableRead(const float* positions, const float* table, unsigned long tableLength, float* out, unsigned long n)
+{
+    if (tableLength == 0)
+    {
+        clear(out, n);
+        return;
+    }
+    if (tableLength >= 2 && tableLength <= (1ul << 24))
+    {
+        HWY_DYNAMIC_DISPATCH(TableReadKernel)(positions, table, tableLength, out, n);
+        return;
+    }
+    // One entry, or a table too long for exact float indices.
+    const unsigned long last = tableLength - 1;
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        const float p = positions[i];
+        if (p >= static_cast<float>(last))
+            out[i] = table[last];
+        else if (p > 0.0f)
+        {
+            const unsigned long q = std::min(static_cast<unsigned long>(p), last - 1);
+            out[i] = table[q] + (p - static_cast<float>(q)) * (table[q + 1] - table[q]);
+        }
+        else
+            out[i] = table[0];
+    }
+}
+
+void cos(const float* a, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(CosKernel)(a, out, n);
+}
+
+void sin(const float* a, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(SinKernel)(a, out, n);
+}
+
+void tanh(const float* a, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(TanhKernel)(a, out, n);
+}
+
+void atan(const float* a, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(AtanKernel)(a, out, n);
+}
+
+void exp(const float* a, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(ExpKernel)(a, out, n);
+}
+
+void log(const float* a, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(LogKernel)(a, out, n);
+}
+
+void log_ten(const float* a, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(Log10Kernel)(a, out, n);
+}
+
+void peak(const float* a, float* out, unsigned long n)
+{
+    *out = HWY_DYNAMIC_DISPATCH(PeakKernel)(a, n);
+}
+
+void max(const float* a, float* out, unsigned long n)
+{
+    float value;
+    *out = HWY_DYNAMIC_DISPATCH(MaxKernel)(a, n, value) ? value : 0.0f;
+}
+
+void min(const float* a, float* out, unsigned long n)
+{
+    float value;
+    *out = HWY_DYNAMIC_DISPATCH(MinKernel)(a, n, value) ? value : 0.0f;
+}
+
+void minMax(const float* a, float* outMin, float* outMax, unsigned long n)
+{
+    max(a, outMax, n);
+    min(a, outMin, n);
+}
+
+void max_index(const float* a, float* outValue, unsigned long* outIndex, unsigned long n)
+{
+    float value;
+    *outIndex = 0;
+    *outValue = 0.0f;
+    if (!HWY_DYNAMIC_DISPATCH(MaxKernel)(a, n, value)) return;
+    *outValue = value;
+    *outIndex = static_cast<unsigned long>(std::find(a, a + n, value) - a);
+}
+
+void min_index(const float* a, float* outValue, unsigned long* outIndex, unsigned long n)
+{
+    float value;
+    *outIndex = 0;
+    *outValue = 0.0f;
+    if (!HWY_DYNAMIC_DISPATCH(MinKernel)(a, n, value)) return;
+    *outValue = value;
+    *outIndex = static_cast<unsigned long>(std::find(a, a + n, value) - a);
+}
+
+void rms(const float* a, float* out, unsigned long n)
+{
+    if (n == 0)
+    {
+        *out = 0.0f;
+        return;
+    }
+    const double sum = HWY_DYNAMIC_DISPATCH(SumOfSquaresKernel)(a, n);
+    *out = static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
+}
+
+void zero_crossings_index(const float* a, unsigned long maxCrossings, unsigned long* outLastIndex,
+                          unsigned long* outCount, unsigned long n)
+{
+    unsigned long count = 0;
+    unsigned long lastIndex = 0;
+    for (unsigned long i = 1; i < n && count < maxCrossings; ++i)
+    {
+        if ((a[i] < 0.0f) != (a[i - 1] < 0.0f))
+        {
+            ++count;
+            lastIndex = i;
+        }
+    }
+    *outLastIndex = lastIndex;
+    *outCount = count;
+}
+
+void interleaveStereo(const float* left, const float* right, float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(InterleaveKernel)(left, right, out, n);
+}
+
+// A plain loop: the compiler vectorises it, and it keeps the overflow-to-infinity that one of
+// the vector library's emulated targets would clamp away.
+void doubleToFloat(const double* a, float* out, unsigned long n)
+{
+    for (unsigned long i = 0; i < n; ++i) out[i] = static_cast<float>(a[i]);
+}
+
+void reverse(float* a, unsigned long n)
+{
+    std::reverse(a, a + n);
+}
+
+// Direct form I over the state's history. The recursion is serial, so it stays a scalar loop;
+// the feed-forward part is summed first to keep the feedback chain short.
+void biquad(const float* in, const float* coefficients, float* out, unsigned long n, BiquadState* state)
+{
+    auto& s = *static_cast<AccelerateBiquadState*>(state);
+    const float b0 = coefficients[0], b1 = coefficients[1], b2 = coefficients[2];
+    const float a1 = coefficients[3], a2 = coefficients[4];
+    float* x = s.input.data();
+    float* y = s.output.data();
+
+    // The history holds one engine block; longer runs go through it in block-sized pieces.
+    while (n > 0)
+    {
+        const unsigned long m = std::min(n, AccelerateBiquadState::maxFrames);
+        std::memcpy(x + 2, in, m * sizeof(float));
+        float x2 = x[0], x1 = x[1], y2 = y[0], y1 = y[1];
+        for (unsigned long k = 2; k < m + 2; ++k)
+        {
+            const float x0 = x[k];
+            const float y0 = (b0 * x0 + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+            y[k] = y0;
+            x2 = x1;
+            x1 = x0;
+            y2 = y1;
+            y1 = y0;
+        }
+        std::memcpy(out, y + 2, m * sizeof(float));
+        x[0] = x[m];
+        x[1] = x[m + 1];
+        y[0] = y[m];
+        y[1] = y[m + 1];
+        in += m;
+        out += m;
+        n -= m;
+    }
+}
+
+BiquadState* biquad_createState()
+{
+    return new AccelerateBiquadState();
+}
+
+void biquad_destroyState(BiquadState* state)
+{
+    delete state;
+}
+}  // namespace SignalProcessing
+#endif  // HWY_ONCE
