@@ -13,13 +13,16 @@ float keepIfSane(float v)
 
 AccelerateBiquadState::AccelerateBiquadState()
 {
-    clear();
-}
-
-void AccelerateBiquadState::clear()
-{
     input.fill(0.0f);
     output.fill(0.0f);
+}
+
+// Only the carried history matters: every call overwrites elements 2 onward before reading them.
+// Zeroing the whole 4098-sample history made each voice clear cost about a millisecond.
+void AccelerateBiquadState::clear()
+{
+    input[0] = input[1] = 0.0f;
+    output[0] = output[1] = 0.0f;
 }
 
 void AccelerateBiquadState::clearBadStateValue()

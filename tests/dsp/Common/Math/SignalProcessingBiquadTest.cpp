@@ -169,8 +169,12 @@ TEST(Biquad, StateCarriesTheLastTwoSamples)
     EXPECT_EQ(h.output[1], out[4]);
 
     state->clear();
-    for (const float v : h.input) ASSERT_EQ(v, 0.0f);
-    for (const float v : h.output) ASSERT_EQ(v, 0.0f);
+    // The carried samples are gone; the rest of the history is scratch for the next call.
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(h.input[i], 0.0f);
+        EXPECT_EQ(h.output[i], 0.0f);
+    }
     std::vector<float> again(in.size());
     const auto fresh = makeState();
     SP::biquad(in.data(), k.data(), again.data(), in.size(), state.get());
