@@ -1,0 +1,59 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Instrument/InstrumentDSPKernel.h"
+#include "KivoPolySynth.h"
+#include "Parameters/ParameterBufferList.h"
+#include "ProcessBlock/Analysis/PeakMeter.h"
+#include "ProcessBlock/Mix/Gain.h"
+#include "Stages/ArpStage.h"
+
+// The instrument's kernel: owns the arpeggiator stage, the voice manager with its voice, the
+// output meter and the output volume, and runs the render loop that ties them together. Stepped
+// parameters reach the engine through updateParameter, MIDI state through the hooks; both run on
+// the audio thread at the start of a render call (the frame hands them over).
+class KivoDSPKernel : public InstrumentDSPKernel
+{
+public:
+    // Builds the complete engine: arpeggiator stage over five play modes, meter, volume, the
+    // product parameter list (allocated, destinations bound), the voice manager with one voice,
+    // the per-voice buffers of the modulated parameters, the arpeggiator's parameter map, and
+    // every parameter at its default.
+    KivoDSPKernel();
+    ~KivoDSPKernel() override;
+
+    void clear() override;
+    float getFineTunedRandomize(const std::map<int, float>& drawn, int index, float value) override;
+    void setup() override;
+    void process(unsigned long frames, unsigned long offset, long third) override;
+    void updateParameter(unsigned long index, float value) override;
+    void updatePitchBendState() override;
+    void updateChannelPitchBendState() override;
+    void updateMPETimbreState() override;
+    void updateChannelPressureState() override;
+    void updateModWheelState() override;
+    void checkNotesStateUpdate() override;
+
+    // The parameters that modulation routes can target: each gets a per-voice buffer and has its
+    // modulated value published for the interface.
+    static const std::vector<ParameterElement> modulatedParameters;
+
+    int voiceChannelCount = 1;
+    ParameterBufferList parameterBuffers;
+    std::unique_ptr<ArpStage> arpStage;
+    std::unique_ptr<KivoPolySynth> synth;
+    std::unique_ptr<PeakMeter> peakMeter;
+    std::unique_ptr<Gain> volume;
+    bool isSetUp = false;
+    bool allKeysReleased = true;
+
+private:
+    // Renders into this when the host gave no output channel, so the engine still moves on.
+    std::vector<float> spareOutput;
+};
+
+// The engine side of the plug-in factory: a fully built kernel, every parameter at its default.
+KivoDSPKernel* createKivoDSPKernel();

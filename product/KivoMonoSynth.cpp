@@ -1,0 +1,280 @@
+#include "KivoMonoSynth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "KivoParameterList.h"
+#include "Math/SignalProcessing.h"
+#include "ModulationDestinations.h"
+#include "Parameters/ParameterBufferList.h"
+#include "Parameters/ParameterList.h"
+
+namespace
+{
+using K = KivoParameterList;
+using VarnikDSP::Oscillator;
+using VarnikDSP::OscType;
+
+std::vector<OscType> oscillator1Members()
+{
+    return {{Oscillator::triangle, Oscillator::none},
+            {Oscillator::saw, Oscillator::none},
+            {Oscillator::square, Oscillator::phaseCurver},
+            {Oscillator::noise, Oscillator::none}};
+}
+
+std::vector<OscType> morphingMembers()
+{
+    return {{Oscillator::cosine, Oscillator::none},
+            {Oscillator::triangle, Oscillator::none},
+            {Oscillator::saw, Oscillator::none},
+            {Oscillator::square, Oscillator::phaseCurver}};
+}
+} // namespace
+
+KivoMonoSynth::KivoMonoSynth()
+    : filterStage(std::make_unique<FilterStage>()),
+      lfo(std::make_unique<Lfo>()),
+      ampVelocityBuffer(kMaxBlockFrames, 0.0f),
+      envelopeVelocityBuffer(kMaxBlockFrames, 0.0f),
+      lfoBuffer(kMaxBlockFrames, 0.0f),
+      oscillator1(std::make_unique<VarnikDSP::OscillatorBank>(oscillator1Members())),
+      oscillator2(std::make_unique<VarnikDSP::MultitimbralOscillator>(morphingMembers(), true)),
+      oscillator2Gain(std::make_unique<Gain>()),
+      fmOscillator(std::make_unique<VarnikDSP::MultitimbralOscillator>(morphingMembers(), false)),
+      ampEnvelope(std::make_unique<VarnikDSP::ADSR>()),
+      modEnvelope(std::make_unique<VarnikDSP::ADSR>()),
+      drive(std::make_unique<Gain>()),
+      oscillator1Buffer(kMaxBlockFrames, 0.0f),
+      oscillator2Buffer(kMaxBlockFrames, 0.0f),
+      mixBuffer(kMaxBlockFrames, 0.0f),
+      detuneBuffer(kMaxBlockFrames, 0.0f),
+      fmPitchBuffer(kMaxBlockFrames, 0.0f),
+      ampEnvelopeBuffer(kMaxBlockFrames, 0.0f),
+      modEnvelopeBuffer(kMaxBlockFrames, 0.0f),
+      silentBuffer(kMaxBlockFrames, 0.0f),
+      oscillator1PitchStore(maximumUnisonVoices * kMaxBlockFrames, 0.0f),
+      oscillator2PitchStore(maximumUnisonVoices * kMaxBlockFrames, 0.0f),
+      fmStore(maximumUnisonVoices * kMaxBlockFrames, 0.0f),
+      oscillator2Level(kMaxBlockFrames, 0.0f)
+{
+    for (unsigned long k = 0; k < maximumUnisonVoices; ++k)
+    {
+        oscillator1Pitches[k] = oscillator1PitchStore.data() + k * kMaxBlockFrames;
+        oscillator2Pitches[k] = oscillator2PitchStore.data() + k * kMaxBlockFrames;
+        fmBuffers[k] = fmStore.data() + k * kMaxBlockFrames;
+    }
+
+    oscillator2->pulseWidthFromPosition = true;
+    fmOscillator->pulseWidthFromPosition = true;
+    // A new note's attack starts from the level reached, never with a fade to 0 first.
+    ampEnvelope->attackFromCurrentLevel = true;
+    modEnvelope->attackFromCurrentLevel = true;
+    // The LFO leaves the voice smoothed at 100 Hz, its depth unsquared.
+    lfo->smoothingOn = true;
+    lfo->squareDepth = false;
+    filterStage->setFilterState(true);
+
+    destinationGroups.push_back(std::make_unique<BaseDestinations>());
+    destinationGroups.push_back(std::make_unique<ModulationDestinations>(ModulatorEnvelope));
+    destinationGroups.push_back(std::make_unique<ModulationDestinations>(ModulatorController));
+}
+
+KivoMonoSynth::~KivoMonoSynth() = default;
+
+void KivoMonoSynth::init(int newChannels, double newSampleRate)
+{
+    MonoSynth::init(newChannels, newSampleRate);
+    const int copies = static_cast<int>(maximumUnisonVoices);
+    oscillator1->init(copies * newChannels, newSampleRate);
+    oscillator2->init(copies * newChannels, newSampleRate);
+    fmOscillator->init(copies, newSampleRate);
+    oscillator2Gain->init(newChannels, newSampleRate);
+    drive->init(newChannels, newSampleRate);
+    filterStage->init(newChannels, newSampleRate);
+    ampEnvelope->init(1, newSampleRate);
+    modEnvelope->init(1, newSampleRate);
+    lfo->init(1, newSampleRate);
+
+    if (!destinationsLinked)
+    {
+        linkDestinations();
+        destinationsLinked = true;
+    }
+}
+
+void KivoMonoSynth::linkDestinations()
+{
+    for (auto& group : destinationGroups)
+    {
+        for (ModulationDestination& entry : group->entries)
+        {
+            if (entry.name == "None")
+            {
+                entry.buffer = nullptr;
+                continue;
+            }
+            if (entry.name == "Pitch")
+            {
+                entry.buffer = noteBuffers->pitch;
+                continue;
+            }
+            if (parameters == nullptr)
+                continue;
+            if (auto* p = dynamic_cast<Parameter*>(parameters->getParameter(entry.name)))
+                entry.bindToVoice(p, parameterBuffers, voiceIndex);
+        }
+    }
+}
+
+void KivoMonoSynth::clearBlocks()
+{
+    oscillator1->clear();
+    oscillator2->clear();
+    fmOscillator->clear();
+    oscillator2Gain->clear();
+    drive->clear();
+    ampEnvelope->clear();
+    modEnvelope->clear();
+    filterStage->clear();
+}
+
+void KivoMonoSynth::clear()
+{
+    clearBlocks();
+    pendingNotes.clear();
+    SignalProcessing::clear(noteBuffers->pitch, kMaxBlockFrames);
+    SignalProcessing::clear(noteBuffers->trigger, kMaxBlockFrames);
+    noteBuffers->gate->clear();
+    noteBuffers->velocity->clear();
+    currentNote.velocity = 0;
+    // The blocks were just cleared: the check must not clear them a second time.
+    isComputing = false;
+    checkIsComputing();
+}
+
+bool KivoMonoSynth::isFinished()
+{
+    return ampEnvelope->level == 0.0f;
+}
+
+void KivoMonoSynth::releaseNow()
+{
+    ampEnvelope->state = VarnikDSP::ADSR::FastRelease;
+    modEnvelope->state = VarnikDSP::ADSR::FastRelease;
+}
+
+void KivoMonoSynth::processContext(MusicalContextStruct context, TransportStateStruct transport, unsigned long offset)
+{
+    lfo->processContext(context, transport, offset);
+}
+
+void KivoMonoSynth::updateRetrigger()
+{
+    ampEnvelope->retrigger = retrigger;
+    modEnvelope->retrigger = retrigger;
+    filterStage->setRetrigger(retrigger);
+}
+
+bool KivoMonoSynth::checkIsComputing()
+{
+    // Silent: the amplitude envelope has ended and the gate closed by the end of the last call.
+    const bool silent = ampEnvelope->level == 0.0f && noteBuffers->gate->value == 0.0f;
+    // Just fallen silent: the next note starts from cleared blocks, also when it is already
+    // waiting, so where render calls begin never changes how a note after silence starts.
+    if (isComputing && silent)
+        clearBlocks();
+
+    mustCompute = currentNote.velocity != 0 || !silent || !pendingNotes.empty();
+    return mustCompute;
+}
+
+float* KivoMonoSynth::parameterBuffer(unsigned long index) const
+{
+    return parameterBuffers != nullptr ? parameterBuffers->getBuffer(voiceIndex, index) : nullptr;
+}
+
+void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long channelOffset)
+{
+    frames = std::min(frames, kMaxBlockFrames);
+    if (frames == 0)
+        return;
+
+    // 1. FM routing.
+    float** fmToOscillator1 = (fmDestination == 0 || fmDestination == 1) ? fmBuffers : nullptr;
+    float** fmToOscillator2 = (fmDestination == 0 || fmDestination == 2) ? fmBuffers : nullptr;
+
+    // 2. The copies sum into the mix.
+    float* mix = mixBuffer.data();
+    SignalProcessing::clear(mix, frames);
+
+    // 3. Unison gain: -3 dB for one copy, 1.5 dB less for every further copy.
+    const unsigned long copies = std::clamp(unisonVoiceCount, 1ul, maximumUnisonVoices);
+    const auto level = static_cast<float>(97.0 - 1.5 * static_cast<double>(copies - 1));
+    const auto unisonGain =
+        static_cast<float>(std::exp((static_cast<double>(level) - 100.0) * std::log(10.0) / 20.0));
+
+    const auto voiceChannels = static_cast<unsigned long>(std::max(channels, 1));
+
+    // 4. Oscillator 1.
+    {
+        const unsigned long count = unisonTarget == 2 ? 1 : copies;
+        VarnikDSP::OscillatorBankParameters p;
+        p.oscillator.useFrequencyBuffer = true;
+        p.oscillator.shapeBuffer = parameterBuffer(K::Osc1PulseWidth);
+        p.oscillator.useShapeBuffer = p.oscillator.shapeBuffer != nullptr;
+        p.oscillator.phaseModulation = fmToOscillator1;
+        p.gains = oscillator1Gains;
+        float* buffer = oscillator1Buffer.data();
+        for (unsigned long k = 0; k < count; ++k)
+        {
+            p.oscillator.frequencyBuffer = oscillator1Pitches[k];
+            oscillator1->process(buffer, frames, voiceChannels * k + channelOffset, p);
+            if (unisonTarget != 2)
+                SignalProcessing::mul_s_add(buffer, unisonGain, mix, mix, frames);
+            else
+                SignalProcessing::add(buffer, mix, mix, frames);
+        }
+    }
+
+    // 5. Oscillator 2.
+    {
+        const unsigned long count = unisonTarget == 1 ? 1 : copies;
+        VarnikDSP::MultitimbralOscillatorParameters p;
+        p.oscillator.useFrequencyBuffer = true;
+        p.oscillator.phaseModulation = fmToOscillator2;
+        p.positionBuffer = parameterBuffer(K::Osc2Waveform);
+        // The level of oscillator 2 as a factor, worked out once for all copies: the gain block
+        // applied to ones gives exactly the factor it would multiply each copy by.
+        float* level = oscillator2Level.data();
+        SignalProcessing::fill(level, 1.0f, frames);
+        oscillator2Gain->process(level, frames, parameterBuffer(K::Osc2Gain));
+        float* buffer = oscillator2Buffer.data();
+        for (unsigned long k = 0; k < count; ++k)
+        {
+            p.oscillator.frequencyBuffer = oscillator2Pitches[k];
+            oscillator2->process(buffer, frames, voiceChannels * k + channelOffset, p);
+            SignalProcessing::mul(buffer, level, buffer, frames);
+            if (unisonTarget != 1)
+                SignalProcessing::mul_s_add(buffer, unisonGain, mix, mix, frames);
+            else
+                SignalProcessing::add(buffer, mix, mix, frames);
+        }
+    }
+
+    // 6. Amplitude envelope.
+    SignalProcessing::mul(mix, ampEnvelopeBuffer.data(), output, frames);
+
+    // 7. Drive, saturation and filter, only with the filter on.
+    if (filterStage->isOn)
+    {
+        drive->process(output, frames, parameterBuffer(K::PreFilterDrive));
+        SignalProcessing::tanh(output, output, frames);
+        FilterStageParameters p;
+        p.cutoff = parameterBuffer(K::FilterCutoff);
+        p.resonance = parameterBuffer(K::FilterResonance);
+        p.writeBack = false;
+        filterStage->process(output, frames, channelOffset, p);
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "MonoSynth.h"
+#include "Parameters/ModulationDestination.h"
+#include "ProcessBlock/Filters/FilterStage.h"
+#include "ProcessBlock/Mix/Gain.h"
+#include "ProcessBlock/Modulation/ADSR.h"
+#include "ProcessBlock/Modulation/ModulationHelper.h"
+#include "ProcessBlock/Oscillators/Lfo.h"
+#include "ProcessBlock/Oscillators/MultitimbralOscillator.h"
+#include "ProcessBlock/Oscillators/OscillatorBank.h"
+
+// The instrument's voice: oscillator 1 (triangle, saw, square with pulse width, noise, each with
+// its own gain), oscillator 2 morphing from cosine to square, an FM oscillator phase-modulating
+// either or both, up to seven unison copies of either or both, the amplitude envelope and, with
+// the filter on, drive, tanh saturation and the filter stage. The voice manager computes its
+// control signals (routings, envelopes, LFO, unison pitches, FM) before process runs.
+class KivoMonoSynth : public MonoSynth
+{
+public:
+    static constexpr unsigned long maximumUnisonVoices = 7;
+
+    // Positions of the voice's destination lists in destinationGroups.
+    enum DestinationGroupIndex : std::size_t
+    {
+        LfoDestinationGroup = 0,        // the base list
+        EnvelopeDestinationGroup = 1,   // base list plus the LFO parameters
+        ControllerDestinationGroup = 2  // mod wheel, pressure and slide: the same entries
+    };
+
+    KivoMonoSynth();
+    ~KivoMonoSynth() override;
+
+    void init(int channels, double sampleRate) override;
+    void clear() override;
+    bool isFinished() override;
+    void process(float* output, unsigned long frames, unsigned long channelOffset) override;
+    void processContext(MusicalContextStruct context, TransportStateStruct transport, unsigned long offset) override;
+    void updateRetrigger() override;
+    bool checkIsComputing() override;
+    void releaseNow() override;
+
+    // The voice's copy of a parameter's buffer in this render call (carries the routings' work).
+    float* parameterBuffer(unsigned long index) const;
+
+    std::unique_ptr<FilterStage> filterStage;
+    std::unique_ptr<Lfo> lfo;
+    float velocityAmpLevel = 0.0f;
+    std::vector<float> ampVelocityBuffer;
+    float velocityEnvelopeLevel = 0.0f;
+    std::vector<float> envelopeVelocityBuffer;
+    ModulationNode envelopeRoute1;
+    ModulationNode envelopeRoute2;
+    ModulationNode lfoRoute1;
+    ModulationNode lfoRoute2;
+    ModulationNode modWheelRoute1;
+    ModulationNode slideRoute1;
+    ModulationNode pressureRoute1;
+    ModulationNode modWheelRoute2;
+    ModulationNode slideRoute2;
+    ModulationNode pressureRoute2;
+    std::vector<float> lfoBuffer;
+    int unisonTarget = 0;   // 0 both oscillators, 1 oscillator 1, 2 oscillator 2
+    int fmDestination = 0;  // 0 both oscillators, 1 oscillator 1, 2 oscillator 2
+    unsigned long unisonVoiceCount = 1;
+    float unisonSpread = 0.5f; // semitones of the outermost pair at full detune
+    std::unique_ptr<VarnikDSP::OscillatorBank> oscillator1;
+    std::unique_ptr<VarnikDSP::MultitimbralOscillator> oscillator2;
+    std::unique_ptr<Gain> oscillator2Gain;
+    std::unique_ptr<VarnikDSP::MultitimbralOscillator> fmOscillator;
+    std::unique_ptr<VarnikDSP::ADSR> ampEnvelope;
+    std::unique_ptr<VarnikDSP::ADSR> modEnvelope;
+    std::unique_ptr<Gain> drive;
+    float* oscillator1Gains[4] = {nullptr, nullptr, nullptr, nullptr};
+    std::vector<float> oscillator1Buffer;
+    std::vector<float> oscillator2Buffer;
+    std::vector<float> mixBuffer;
+    std::vector<float> detuneBuffer;
+    float* oscillator1Pitches[maximumUnisonVoices] = {};
+    float* oscillator2Pitches[maximumUnisonVoices] = {};
+    std::vector<float> fmPitchBuffer;
+    float* fmBuffers[maximumUnisonVoices] = {};
+    std::vector<float> ampEnvelopeBuffer;
+    std::vector<float> modEnvelopeBuffer;
+    std::vector<float> silentBuffer;
+    bool mustCompute = false;
+    bool destinationsLinked = false;
+    std::vector<std::unique_ptr<ModulationDestinationGroup>> destinationGroups;
+
+private:
+    void clearBlocks();
+    void linkDestinations();
+
+    // Storage behind the per-copy pointer arrays: 7 x 4096 floats each.
+    std::vector<float> oscillator1PitchStore;
+    std::vector<float> oscillator2PitchStore;
+    std::vector<float> fmStore;
+    // Oscillator 2's level as a factor, shared by its copies.
+    std::vector<float> oscillator2Level;
+};

@@ -1,0 +1,277 @@
+#include "KivoPolySynth.h"
+
+#include <algorithm>
+
+#include "KivoParameterList.h"
+#include "Math/SignalProcessing.h"
+
+namespace
+{
+using K = KivoParameterList;
+
+// Note number to Hz, 8.1758 x 2^(n / 12), in place.
+void notesToHertz(float* values, unsigned long n)
+{
+    SignalProcessing::mul_s(values, 0.0577622652053833f, values, n);
+    SignalProcessing::exp(values, values, n);
+    SignalProcessing::mul_s(values, 8.175799369812012f, values, n);
+}
+
+// Velocity scaled by a level in percent: at 100 the velocity passes, at 0 it is 1 throughout.
+void scaleVelocity(const float* velocity, float levelPercent, float* out, unsigned long n)
+{
+    const auto x = static_cast<float>(127.0 - 1.27 * static_cast<double>(levelPercent));
+    SignalProcessing::mul_s_add_s(velocity, 127.0f - x, x, out, n);
+    SignalProcessing::mul_s(out, 1.0f / 127.0f, out, n);
+}
+} // namespace
+
+KivoPolySynth::KivoPolySynth(unsigned long count, ParameterBufferList* buffers)
+    : PolySynth<KivoMonoSynth>(count, buffers),
+      vibrato(std::make_unique<VarnikDSP::Oscillator>(VarnikDSP::Oscillator::cosine, VarnikDSP::Oscillator::none,
+                                                      false)),
+      vibratoBuffer(kMaxBlockFrames, 0.0f)
+{
+}
+
+KivoPolySynth::~KivoPolySynth() = default;
+
+void KivoPolySynth::init(int newChannels, double newSampleRate)
+{
+    PolySynth<KivoMonoSynth>::init(newChannels, newSampleRate);
+    vibrato->init(1, newSampleRate);
+}
+
+void KivoPolySynth::clear()
+{
+    PolySynth<KivoMonoSynth>::clear();
+    vibrato->clear();
+}
+
+void KivoPolySynth::processContext(MusicalContextStruct context, TransportStateStruct transport, unsigned long offset)
+{
+    PolySynth<KivoMonoSynth>::processContext(context, transport, offset);
+}
+
+void KivoPolySynth::preProcess(unsigned long frames)
+{
+    frames = std::min(frames, kMaxBlockFrames);
+    if (frames == 0)
+        return;
+
+    // 1, 2. Mod wheel (20 ms ramps) and pitch bend (45 ms, scaled to semitones).
+    rampModWheel(frames);
+    rampPitchBend(frames);
+
+    // 3. Vibrato.
+    VarnikDSP::OscillatorParameters vibratoParameters;
+    vibratoParameters.frequencyBuffer = (*parameterBuffers)[K::VibratoSpeed];
+    vibratoParameters.useFrequencyBuffer = vibratoParameters.frequencyBuffer != nullptr;
+    vibrato->process(vibratoBuffer.data(), frames, 0, vibratoParameters);
+
+    // 4. Master detune joins the bend.
+    if (const float* detune = (*parameterBuffers)[K::MasterDetune])
+        SignalProcessing::add(pitchBendBuffer.data(), detune, pitchBendBuffer.data(), frames);
+
+    // 5. Glide.
+    glideBuffer = (*parameterBuffers)[K::Glide];
+
+    // 6. Computing flags, note buffers and pitch.
+    prepareVoices(frames);
+
+    // 7. Routings and signals of every voice.
+    for (auto& voice : voices)
+        routeAndShape(*voice, frames);
+}
+
+void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
+{
+    float* silent = voice.silentBuffer.data();
+    auto buffer = [&](unsigned long index) { return voice.parameterBuffer(index); };
+    auto bufferOrSilent = [&](unsigned long index) {
+        float* b = voice.parameterBuffer(index);
+        return b != nullptr ? b : silent;
+    };
+    auto adsr = [&](unsigned long attack, unsigned long decay, unsigned long sustain, unsigned long release) {
+        VarnikDSP::ADSR::ADSRParameters p;
+        p.attackBuffer = buffer(attack);
+        p.useAttackBuffer = p.attackBuffer != nullptr;
+        p.decayBuffer = buffer(decay);
+        p.useDecayBuffer = p.decayBuffer != nullptr;
+        p.sustainBuffer = buffer(sustain);
+        p.useSustainBuffer = p.sustainBuffer != nullptr;
+        p.releaseBuffer = buffer(release);
+        p.useReleaseBuffer = p.releaseBuffer != nullptr;
+        return p;
+    };
+    ModulationDestinationGroup* lfoList = voice.destinationGroups[KivoMonoSynth::LfoDestinationGroup].get();
+    ModulationDestinationGroup* envelopeList = voice.destinationGroups[KivoMonoSynth::EnvelopeDestinationGroup].get();
+    ModulationDestinationGroup* controllerList =
+        voice.destinationGroups[KivoMonoSynth::ControllerDestinationGroup].get();
+    float* scratch = voice.mixBuffer.data();
+    auto route = [&](ModulationNode& node, unsigned long amountIndex, float* source, ModulationDestinationGroup* list,
+                     bool bipolarSource) {
+        node.amount = buffer(amountIndex);
+        ModulationHelper::processDestinations(node, frames, source, scratch, list, bipolarSource, 1.0f);
+    };
+
+    float* gate = voice.noteBuffers->gate->buffer.data();
+    float* velocity = voice.noteBuffers->velocity->buffer.data();
+    float* trigger = voice.noteBuffers->trigger;
+    float* pitch = voice.noteBuffers->pitch;
+
+    // a.
+    voice.vibratoBuffer = vibratoBuffer.data();
+    voice.modWheelBuffer = modWheelBuffer;
+
+    // b. Controller routings.
+    route(voice.modWheelRoute1, K::ModWheelAmount1, modWheelBuffer, controllerList, true);
+    route(voice.slideRoute1, K::SlideAmount1, voice.timbreBuffer.data(), controllerList, false);
+    route(voice.pressureRoute1, K::PressureAmount1, voice.pressureBuffer.data(), controllerList, false);
+    route(voice.modWheelRoute2, K::ModWheelAmount2, modWheelBuffer, controllerList, true);
+    route(voice.slideRoute2, K::SlideAmount2, voice.timbreBuffer.data(), controllerList, false);
+    route(voice.pressureRoute2, K::PressureAmount2, voice.pressureBuffer.data(), controllerList, false);
+
+    // c. Velocity for the modulation and filter envelopes.
+    scaleVelocity(velocity, voice.velocityEnvelopeLevel, voice.envelopeVelocityBuffer.data(), frames);
+
+    // d. Modulation envelope.
+    const auto envelopeTimes = adsr(K::EnvelopeAttack, K::EnvelopeDecay, K::EnvelopeSustain, K::EnvelopeRelease);
+    const VarnikDSP::ADSR& modEnvelope = *voice.modEnvelope;
+    if (!voice.mustCompute && modEnvelope.state == VarnikDSP::ADSR::Release && modEnvelope.level == 0.0f &&
+        !modEnvelope.gateWasOpen)
+    {
+        // An idle voice's gate stays closed for the whole call: the envelope would rest at 0.
+        SignalProcessing::clear(voice.modEnvelopeBuffer.data(), frames);
+    }
+    else
+    {
+        voice.modEnvelope->process(voice.modEnvelopeBuffer.data(), frames, gate, voice.envelopeVelocityBuffer.data(),
+                                   trigger, envelopeTimes);
+    }
+
+    // e. Envelope routings.
+    route(voice.envelopeRoute1, K::EnvelopeAmount1, voice.modEnvelopeBuffer.data(), envelopeList, false);
+    route(voice.envelopeRoute2, K::EnvelopeAmount2, voice.modEnvelopeBuffer.data(), envelopeList, false);
+
+    // f. LFO.
+    if (const float* syncRate = buffer(K::LfoSyncRate))
+        voice.lfo->syncRate = syncRate[0];
+    Lfo::LfoParameters lfoParameters;
+    lfoParameters.rate = buffer(K::LfoFreeRate);
+    lfoParameters.offset = buffer(K::LfoSyncOffset);
+    voice.lfo->process(voice.lfoBuffer.data(), frames, 0, lfoParameters, trigger);
+
+    // g. LFO routings.
+    route(voice.lfoRoute1, K::LfoAmount1, voice.lfoBuffer.data(), lfoList, false);
+    route(voice.lfoRoute2, K::LfoAmount2, voice.lfoBuffer.data(), lfoList, false);
+
+    // h. A silent voice stops here.
+    if (voice.mustCompute)
+    {
+        // i. Vibrato: at most one semitone.
+        if (const float* amount = buffer(K::VibratoAmount))
+            SignalProcessing::mul_add(vibratoBuffer.data(), amount, pitch, pitch, frames);
+
+        // j. Velocity for the amplitude envelope.
+        scaleVelocity(velocity, voice.velocityAmpLevel, voice.ampVelocityBuffer.data(), frames);
+
+        // k. Member gains of oscillator 1, in member order.
+        voice.oscillator1Gains[0] = buffer(K::Osc1TriangleGain);
+        voice.oscillator1Gains[1] = buffer(K::Osc1SawtoothGain);
+        voice.oscillator1Gains[2] = buffer(K::Osc1SquareGain);
+        voice.oscillator1Gains[3] = buffer(K::Osc1NoiseGain);
+
+        // l. Filter envelope: the amount of the envelope routing that targets the cutoff.
+        float* envelopeAmount = silent;
+        if (voice.destinationsLinked)
+        {
+            const int cutoff = envelopeList->positionOf("FilterCutoff");
+            if (voice.envelopeRoute2.destinationIndex == cutoff)
+                envelopeAmount = bufferOrSilent(K::EnvelopeAmount2);
+            else if (voice.envelopeRoute1.destinationIndex == cutoff)
+                envelopeAmount = bufferOrSilent(K::EnvelopeAmount1);
+        }
+        FilterEnvelopeParameters filterEnvelope;
+        filterEnvelope.amount = envelopeAmount;
+        filterEnvelope.keyTracking = bufferOrSilent(K::FilterKeyboard);
+        filterEnvelope.adsr = envelopeTimes;
+        voice.filterStage->preProcessEnvelope(pitch, voice.envelopeVelocityBuffer.data(), gate, trigger, frames,
+                                              filterEnvelope, nullptr);
+
+        // m. Amplitude envelope.
+        voice.ampEnvelope->process(voice.ampEnvelopeBuffer.data(), frames, gate, voice.ampVelocityBuffer.data(),
+                                   trigger, adsr(K::AmpAttack, K::AmpDecay, K::AmpSustain, K::AmpRelease));
+
+        // n. Unison pitches and FM.
+        computeUnison(voice, frames);
+    }
+
+    // o.
+    lfoMeterValue = voice.lfoBuffer[0];
+}
+
+void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
+{
+    float* silent = voice.silentBuffer.data();
+    auto bufferOrSilent = [&](unsigned long index) {
+        float* b = voice.parameterBuffer(index);
+        return b != nullptr ? b : silent;
+    };
+    const float* pitch = voice.noteBuffers->pitch;
+    const float* detune = bufferOrSilent(K::UnisonDetune);
+    const float* octave1 = bufferOrSilent(K::Osc1Octave);
+    const float* fine1 = bufferOrSilent(K::Osc1Fine);
+    const float* octave2 = bufferOrSilent(K::Osc2Octave);
+    const float* fine2 = bufferOrSilent(K::Osc2Fine);
+    const float* fmOctave = bufferOrSilent(K::FmOctave);
+    const float* fmAmount = bufferOrSilent(K::FmAmount);
+    float* detuned = voice.detuneBuffer.data();
+    float* fmPitch = voice.fmPitchBuffer.data();
+
+    VarnikDSP::MultitimbralOscillatorParameters fm;
+    fm.oscillator.frequencyBuffer = fmPitch;
+    fm.oscillator.useFrequencyBuffer = true;
+    fm.positionBuffer = voice.parameterBuffer(K::FmWaveform);
+
+    const unsigned long copies = std::clamp(voice.unisonVoiceCount, 1ul, KivoMonoSynth::maximumUnisonVoices);
+    for (unsigned long k = 0; k < copies; ++k)
+    {
+        // Copy k >= 1 sits at +-spread / ((k + 1) / 2): +0.5, -0.5, +0.25, -0.25, +1/6, -1/6.
+        if (k >= 1)
+        {
+            const unsigned long q = (k + 1) / 2;
+            float offset = voice.unisonSpread / static_cast<float>(q);
+            if (k % 2 == 0)
+                offset = -offset;
+            SignalProcessing::mul_s(detune, offset, detuned, frames);
+        }
+
+        if (k == 0 || voice.unisonTarget != 2)
+        {
+            float* out = voice.oscillator1Pitches[k];
+            SignalProcessing::mul_s_add(octave1, 12.0f, pitch, out, frames);
+            SignalProcessing::add(out, fine1, out, frames);
+            if (k >= 1)
+                SignalProcessing::add(out, detuned, out, frames);
+            notesToHertz(out, frames);
+        }
+
+        if (k == 0 || voice.unisonTarget != 1)
+        {
+            float* out = voice.oscillator2Pitches[k];
+            SignalProcessing::mul_s_add(octave2, 12.0f, pitch, out, frames);
+            SignalProcessing::add(out, fine2, out, frames);
+            if (k >= 1)
+                SignalProcessing::add(out, detuned, out, frames);
+            notesToHertz(out, frames);
+        }
+
+        SignalProcessing::mul_s_add(fmOctave, 12.0f, pitch, fmPitch, frames);
+        if (k >= 1)
+            SignalProcessing::add(fmPitch, detuned, fmPitch, frames);
+        notesToHertz(fmPitch, frames);
+        voice.fmOscillator->process(voice.fmBuffers[k], frames, k, fm);
+        SignalProcessing::mul(voice.fmBuffers[k], fmAmount, voice.fmBuffers[k], frames);
+    }
+}
