@@ -1,0 +1,422 @@
+#include <algorithm>
+#include <cmath>
+
+#include "AllocationGuard.h"
+#include "ProcessorTestSupport.h"
+
+using namespace quarzel::test;
+
+namespace
+{
+class ProcessorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kernel = new RecordingKernel();
+        processor = makeProcessor(kernel);
+        processor->prepareToPlay(48000.0, 512);
+        // The first render call takes over the stepped values of start-up.
+        juce::AudioBuffer<float> buffer(2, 16);
+        juce::MidiBuffer midi;
+        processor->processBlock(buffer, midi);
+        kernel->renders.clear();
+        kernel->midi.clear();
+        kernel->updates.clear();
+    }
+
+    void TearDown() override { processor.reset(); }
+
+    // Renders one block of `frames` with the given MIDI; the buffer starts filled with NaN so
+    // every frame the kernel does not write shows.
+    juce::AudioBuffer<float> render(int frames, juce::MidiBuffer& midi)
+    {
+        juce::AudioBuffer<float> buffer(2, frames);
+        for (int c = 0; c < 2; ++c)
+            std::fill(buffer.getWritePointer(c), buffer.getWritePointer(c) + frames, std::nanf(""));
+        processor->processBlock(buffer, midi);
+        return buffer;
+    }
+
+    TemporaryHome home;
+    RecordingKernel* kernel = nullptr;
+    std::unique_ptr<KivoProcessor> processor;
+};
+
+struct SplitCase
+{
+    const char* name;
+    int frames;
+    std::vector<std::pair<int, juce::MidiMessage>> events;
+    // Expected render calls: offset, frames, MIDI messages handed over before the call.
+    std::vector<std::array<unsigned long, 3>> renders;
+};
+
+std::vector<SplitCase> splitCases()
+{
+    using M = juce::MidiMessage;
+    return {
+        {"no MIDI", 512, {}, {{0, 512, 0}}},
+        {"note-on at frame 0 joins the first block", 512, {{0, M::noteOn(1, 60, 0.8f)}}, {{0, 512, 1}}},
+        {"controller at 50, note-on at 100", 256,
+         {{50, M::controllerEvent(1, 1, 64)}, {100, M::noteOn(1, 60, 0.8f)}},
+         {{0, 100, 1}, {100, 156, 2}}},
+        {"note-on and note-off at one frame share a block", 256,
+         {{64, M::noteOn(1, 60, 0.8f)}, {64, M::noteOff(1, 60)}},
+         {{0, 64, 0}, {64, 192, 2}}},
+        {"note-on with velocity 0 splits like a note-off", 256,
+         {{30, M::noteOn(1, 60, static_cast<juce::uint8>(0))}},
+         {{0, 30, 0}, {30, 226, 1}}},
+        {"pitch bend and pressure do not split", 256,
+         {{20, M::pitchWheel(1, 9000)}, {40, M::channelPressureChange(1, 30)}},
+         {{0, 256, 2}}},
+        {"8192 frames render in two calls", 8192, {}, {{0, 4096, 0}, {4096, 4096, 0}}},
+        {"long stretches on both sides of a note", 10000, {{5000, M::noteOn(1, 60, 0.8f)}},
+         {{0, 4096, 0}, {4096, 904, 0}, {5000, 4096, 1}, {9096, 904, 1}}},
+        {"an event beyond the block acts at its last frame", 256, {{300, M::noteOn(1, 60, 0.8f)}},
+         {{0, 255, 0}, {255, 1, 1}}},
+        {"one frame", 1, {{0, M::noteOn(1, 60, 0.8f)}}, {{0, 1, 1}}},
+    };
+}
+
+TEST_F(ProcessorTest, SplitsBlocksIntoEventBlocksAndRendersEveryFrame)
+{
+    for (const auto& c : splitCases())
+    {
+        SCOPED_TRACE(c.name);
+        kernel->renders.clear();
+        kernel->midi.clear();
+        juce::MidiBuffer midi;
+        for (const auto& [position, message] : c.events)
+            midi.addEvent(message, position);
+
+        const auto buffer = render(c.frames, midi);
+
+        ASSERT_EQ(kernel->renders.size(), c.renders.size());
+        for (std::size_t i = 0; i < c.renders.size(); ++i)
+        {
+            EXPECT_EQ(kernel->renders[i].offset, c.renders[i][0]) << "render " << i;
+            EXPECT_EQ(kernel->renders[i].frames, c.renders[i][1]) << "render " << i;
+            EXPECT_EQ(kernel->renders[i].midiBefore, c.renders[i][2]) << "render " << i;
+        }
+        EXPECT_EQ(kernel->midi.size(), c.events.size());
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.frames; ++i)
+                ASSERT_EQ(buffer.getSample(ch, i), RecordingKernel::level) << "channel " << ch << " frame " << i;
+        EXPECT_TRUE(midi.isEmpty());
+    }
+}
+
+TEST_F(ProcessorTest, ControllerActsBeforeFirstFrameWithItsOwnPosition)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 50);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 100);
+    render(256, midi);
+
+    ASSERT_EQ(kernel->midi.size(), 2u);
+    EXPECT_EQ(kernel->midi[0].bytes[0], 0xB0);
+    EXPECT_EQ(kernel->midi[0].sampleOffset, 50);
+    EXPECT_EQ(kernel->midi[1].bytes[0], 0x90);
+    EXPECT_EQ(kernel->midi[1].sampleOffset, 100);
+    EXPECT_EQ(kernel->modWheel, 64.0f / 127.0f);
+}
+
+TEST_F(ProcessorTest, KeyboardMidiReachesTheKernelBeforeTheHostsMidi)
+{
+    processor->enqueueInterfaceMidi(juce::MidiMessage::noteOn(1, 72, 0.5f), 17);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+    render(128, midi);
+
+    ASSERT_EQ(kernel->midi.size(), 2u);
+    EXPECT_EQ(kernel->midi[0].bytes[1], 72);
+    EXPECT_EQ(kernel->midi[0].sampleOffset, 0);
+    EXPECT_EQ(kernel->midi[1].bytes[1], 60);
+    EXPECT_EQ(processor->interfaceMidi.getNumReady(), 0);
+}
+
+TEST(InterfaceMidiQueue, DropsWhatDoesNotFit)
+{
+    InterfaceMidiQueue queue;
+    for (int i = 0; i < InterfaceMidiQueue::capacity; ++i)
+        ASSERT_TRUE(queue.push(juce::MidiMessage::noteOn(1, i % 128, 0.5f), i));
+    EXPECT_FALSE(queue.push(juce::MidiMessage::noteOn(1, 1, 0.5f), 0));
+    const juce::uint8 sysex[] = {1, 2, 3, 4};
+    InterfaceMidiQueue other;
+    EXPECT_FALSE(other.push(juce::MidiMessage::createSysExMessage(sysex, 4), 0));
+
+    long long expected = 0;
+    queue.drain([&](const InterfaceMidiQueue::Entry& e) { EXPECT_EQ(e.noteTime, expected++); });
+    EXPECT_EQ(expected, InterfaceMidiQueue::capacity);
+    EXPECT_TRUE(queue.push(juce::MidiMessage::noteOn(1, 1, 0.5f), 0));
+}
+
+TEST_F(ProcessorTest, ProcessBlockDoesNotAllocate)
+{
+    juce::AudioBuffer<float> buffer(2, 4096);
+    juce::MidiBuffer midi;
+    midi.ensureSize(1024);
+    auto fill = [&] {
+        midi.clear();
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 20), 10);
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 100);
+        midi.addEvent(juce::MidiMessage::noteOff(1, 60), 3000);
+    };
+    fill();
+    processor->processBlock(buffer, midi);
+    fill();
+    processor->enqueueInterfaceMidi(juce::MidiMessage::noteOn(1, 64, 0.5f), 0);
+    kernel->renders.clear();
+    kernel->midi.clear();
+
+    EXPECT_NO_ALLOC(processor->processBlock(buffer, midi));
+    EXPECT_EQ(kernel->renders.size(), 3u);
+    EXPECT_TRUE(midi.isEmpty());
+}
+
+class FakePlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+    juce::Optional<PositionInfo> position;
+};
+
+TEST_F(ProcessorTest, CopiesWhatThePlayHeadReports)
+{
+    juce::MidiBuffer midi;
+    render(64, midi);
+    EXPECT_EQ(kernel->musicalContext.tempo, 120.0);
+    EXPECT_EQ(kernel->musicalContext.timeSignatureNumerator, 4.0);
+    EXPECT_EQ(kernel->musicalContext.timeSignatureDenominator, 4);
+
+    FakePlayHead head;
+    processor->setPlayHead(&head);
+    // A play head without a position changes nothing.
+    render(64, midi);
+    EXPECT_EQ(kernel->musicalContext.tempo, 120.0);
+
+    juce::AudioPlayHead::PositionInfo info;
+    info.setIsPlaying(true);
+    head.position = info;
+    render(64, midi);
+    EXPECT_TRUE(kernel->transportState.isPlaying);
+    EXPECT_EQ(kernel->musicalContext.tempo, 120.0);
+
+    info.setBpm(93.5);
+    info.setTimeSignature(juce::AudioPlayHead::TimeSignature{7, 8});
+    info.setPpqPosition(12.25);
+    info.setTimeInSamples(44100);
+    info.setLoopPoints(juce::AudioPlayHead::LoopPoints{4.0, 8.0});
+    info.setIsPlaying(false);
+    head.position = info;
+    render(64, midi);
+    EXPECT_EQ(kernel->musicalContext.tempo, 93.5);
+    EXPECT_EQ(kernel->musicalContext.timeSignatureNumerator, 7.0);
+    EXPECT_EQ(kernel->musicalContext.timeSignatureDenominator, 8);
+    EXPECT_EQ(kernel->musicalContext.ppqPosition, 12.25);
+    EXPECT_EQ(kernel->transportState.samplePosition, 44100.0);
+    EXPECT_EQ(kernel->transportState.loopStart, 4.0);
+    EXPECT_EQ(kernel->transportState.loopEnd, 8.0);
+    EXPECT_FALSE(kernel->transportState.isPlaying);
+    processor->setPlayHead(nullptr);
+}
+
+TEST_F(ProcessorTest, PublishesEveryEngineParameterInListOrder)
+{
+    const auto& hostParameters = processor->juce::AudioProcessor::getParameters();
+    const auto& engine = processor->getParameters()->dspParameters;
+    ASSERT_EQ(hostParameters.size(), 75);
+    ASSERT_EQ(engine.size(), 75u);
+    for (int i = 0; i < hostParameters.size(); ++i)
+    {
+        const Parameter* p = engine[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(p->name);
+        auto* host = dynamic_cast<juce::RangedAudioParameter*>(hostParameters[i]);
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->getParameterID(), juce::String(p->name));
+        EXPECT_EQ(host->getName(100), juce::String(p->name));
+        EXPECT_EQ(host->getVersionHint(), 1);
+        if (p->unit == UnitInteger)
+        {
+            auto* integer = dynamic_cast<juce::AudioParameterInt*>(host);
+            ASSERT_NE(integer, nullptr);
+            EXPECT_EQ(integer->getRange().getStart(), static_cast<int>(p->minimum));
+            EXPECT_EQ(integer->getRange().getEnd(), static_cast<int>(p->maximum));
+        }
+        else if (p->unit == UnitOnOff)
+        {
+            EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(host), nullptr);
+        }
+        else
+        {
+            auto* real = dynamic_cast<juce::AudioParameterFloat*>(host);
+            ASSERT_NE(real, nullptr);
+            EXPECT_EQ(real->range.start, p->minimum);
+            EXPECT_EQ(real->range.end, p->maximum);
+        }
+    }
+}
+
+TEST_F(ProcessorTest, ShowsDefaultsWithTheParameterTexts)
+{
+    // A fresh state: the factory's default preset would move some of them.
+    processor->replaceTreeState(processor->presetManager->defaultState);
+    const std::vector<std::pair<const char*, const char*>> texts = {
+        {"Volume", "-6dB"},           {"VibratoSpeed", "125ms"},       {"Glide", "0ms"},
+        {"UnisonTarget", "Osc 1 & 2"}, {"ModWheelDestination1", "VibratoAmount"},
+        {"ArpeggiatorSyncRate", "1/16"}, {"ArpeggiatorFreeRate", "250ms"}, {"ArpeggiatorRepeat", "1"},
+        {"Osc1PulseWidth", ".50"},     {"AmpAttack", "4ms"},            {"AmpSustain", "0.9"},
+        {"FilterCutoff", "6000Hz"},    {"FilterState", "On"},           {"LfoSyncRate", "1/2"},
+        {"LfoFreeRate", "1.0s"},       {"EnvelopeDestination1", "FilterCutoff"},
+    };
+    for (const auto& [id, text] : texts)
+    {
+        auto& p = hostParameter(*processor, id);
+        EXPECT_EQ(p.getCurrentValueAsText(), juce::String(text)) << id;
+        EXPECT_EQ(p.getText(p.getDefaultValue(), 100), juce::String(text)) << id;
+    }
+}
+
+TEST_F(ProcessorTest, ForwardsParameterChangesToTheKernel)
+{
+    setPlain(*processor, "Volume", -12.0f);
+    EXPECT_NEAR(plainValue(*processor, "Volume"), -12.0f, 0.1f);
+    EXPECT_FLOAT_EQ(kernel->getParameter(KivoParameterList::Volume), plainValue(*processor, "Volume"));
+
+    // Stepped values take effect at the start of the next render call.
+    setPlain(*processor, "FilterType", 2.0f);
+    EXPECT_TRUE(kernel->updates.empty());
+    juce::MidiBuffer midi;
+    render(32, midi);
+    ASSERT_FALSE(kernel->updates.empty());
+    EXPECT_EQ(kernel->updates.back().first, static_cast<unsigned long>(KivoParameterList::FilterType));
+    EXPECT_EQ(kernel->updates.back().second, 2.0f);
+    EXPECT_TRUE(processor->presetManager->presetModified.load());
+}
+
+TEST_F(ProcessorTest, RandomiseIsOneUndoStep)
+{
+    const auto before = processor->getCurrentTreeState();
+    ASSERT_FALSE(processor->undoManager.canUndo());
+
+    processor->randomize();
+    const auto randomised = processor->getCurrentTreeState();
+    EXPECT_FALSE(randomised.isEquivalentTo(before));
+    EXPECT_TRUE(kernel->clearRequested.load());
+    // Unrandomisable parameters keep their values.
+    for (const auto index : processor->getParameters()->getUnrandomizable())
+    {
+        const juce::String id(processor->getParameters()->items[index]->name);
+        EXPECT_EQ(randomised.getChildWithProperty("id", id).getProperty("value"),
+                  before.getChildWithProperty("id", id).getProperty("value")) << id;
+    }
+
+    processor->undo();
+    EXPECT_TRUE(processor->getCurrentTreeState().isEquivalentTo(before));
+    EXPECT_FALSE(processor->undoManager.canUndo());
+    // The kernel follows the undo.
+    for (auto* p : processor->getParameters()->dspParameters)
+    {
+        if (p->isStepped())
+            continue;
+        const auto saved = static_cast<float>(before.getChildWithProperty("id", juce::String(p->name)).getProperty("value"));
+        EXPECT_NEAR(kernel->getParameter(static_cast<unsigned long>(p->index)), saved, 1e-3f * std::max(1.0f, std::abs(saved)))
+            << p->name;
+    }
+
+    processor->redo();
+    EXPECT_TRUE(processor->getCurrentTreeState().isEquivalentTo(randomised));
+}
+
+TEST_F(ProcessorTest, PresetLoadThroughTheDelegateClearsModifiedAndUndo)
+{
+    auto* library = processor->presetManager;
+    setPlain(*processor, "FilterCutoff", 300.0f);
+    processor->getCurrentTreeState();
+    EXPECT_TRUE(library->presetModified.load());
+    EXPECT_TRUE(processor->undoManager.canUndo());
+
+    ASSERT_TRUE(library->setPreset("Pulse Bass", true));
+    EXPECT_FALSE(library->presetModified.load());
+    EXPECT_FALSE(processor->undoManager.canUndo());
+    EXPECT_TRUE(kernel->clearRequested.load());
+    std::lock_guard<std::recursive_mutex> lock(library->presetsLock);
+    ASSERT_NE(library->currentPreset, nullptr);
+    EXPECT_EQ(library->currentPreset->name, "PULSE BASS");
+}
+
+TEST_F(ProcessorTest, HostQueueKeepsTheLastValueAndHonoursSkip)
+{
+    const int volume = KivoParameterList::Volume;
+    const int cutoff = KivoParameterList::FilterCutoff;
+    const float cutoffBefore = processor->getParameterValue(cutoff);
+    processor->setParameterValue(volume, -20.0f, -1);
+    processor->setParameterValue(volume, -30.0f, -1);
+    processor->setParameterValue(cutoff, 500.0f, volume);
+    EXPECT_EQ(processor->hostQueue.size(), 1u);
+
+    processor->updateParameters();
+    EXPECT_TRUE(processor->hostQueue.empty());
+    EXPECT_NEAR(processor->getParameterValue(volume), -30.0f, 0.1f);
+    EXPECT_EQ(processor->getParameterValue(cutoff), cutoffBefore);
+
+    processor->forceParameterRefresh(cutoff);
+    ASSERT_EQ(processor->hostQueue.count(cutoff), 1u);
+    EXPECT_NEAR(processor->hostQueue[cutoff], processor->getParameterValue(cutoff), 1e-3f);
+
+    // Indices that name no engine parameter read as 0 and queue harmlessly.
+    EXPECT_EQ(processor->getParameterValue(KivoParameterList::Peak), 0.0f);
+    EXPECT_EQ(processor->getParameterValue(1000), 0.0f);
+    EXPECT_TRUE(processor->idMatchesParameter("Volume", volume));
+    EXPECT_FALSE(processor->idMatchesParameter("Volume", cutoff));
+    EXPECT_FALSE(processor->idMatchesParameter("Volume", -1));
+    processor->setParameterValue(1000, 1.0f, -1);
+    processor->updateParameters();
+    EXPECT_TRUE(processor->hostQueue.empty());
+}
+
+TEST_F(ProcessorTest, AnswersTheHost)
+{
+    EXPECT_EQ(processor->getName(), "VARNIK Quarzel");
+    EXPECT_TRUE(processor->acceptsMidi());
+    EXPECT_FALSE(processor->producesMidi());
+    EXPECT_FALSE(processor->isMidiEffect());
+    EXPECT_TRUE(processor->supportsMPE());
+    EXPECT_TRUE(processor->hasKeyboard());
+    EXPECT_EQ(processor->getTailLengthSeconds(), 0.0);
+    EXPECT_EQ(processor->getNumPrograms(), 1);
+    EXPECT_EQ(processor->getProgramName(0), "None");
+    EXPECT_EQ(processor->getLatencySamples(), 0);
+    EXPECT_EQ(processor->currentPage, 1);
+    EXPECT_EQ(processor->getBusCount(true), 0);
+    ASSERT_EQ(processor->getBusCount(false), 1);
+    EXPECT_EQ(processor->getBus(false, 0)->getName(), "Output");
+    EXPECT_EQ(processor->getBus(false, 0)->getNumberOfChannels(), 2);
+
+    juce::AudioProcessor::BusesLayout layout;
+    for (const auto& [set, supported] : std::vector<std::pair<juce::AudioChannelSet, bool>>{
+             {juce::AudioChannelSet::mono(), true},
+             {juce::AudioChannelSet::stereo(), true},
+             {juce::AudioChannelSet::create5point1(), false},
+             {juce::AudioChannelSet::disabled(), false}})
+    {
+        layout.outputBuses = {set};
+        EXPECT_EQ(processor->isBusesLayoutSupported(layout), supported) << set.getDescription();
+    }
+}
+
+TEST_F(ProcessorTest, RendersMonoOutput)
+{
+    processor->setPlayConfigDetails(0, 1, 48000.0, 512);
+    ASSERT_TRUE(processor->setChannelLayoutOfBus(false, 0, juce::AudioChannelSet::mono()));
+    processor->prepareToPlay(48000.0, 512);
+    EXPECT_EQ(kernel->channels, 1);
+    juce::AudioBuffer<float> buffer(1, 300);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor->processBlock(buffer, midi);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(buffer.getSample(0, i), RecordingKernel::level);
+}
+} // namespace

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "DSPKernel.h"
+#include "Preset/PresetManager.h"
+#include "Preset/PresetManagerDelegate.h"
+#include "Processors/AppProperties.h"
+#include "Processors/InterfaceMidiQueue.h"
+#include "Processors/WebService.h"
+
+// The object the host talks to: publishes the kernel's engine parameters as host parameters
+// in a value tree with undo, forwards every change to the kernel, cuts host blocks into event
+// blocks at note positions, copies the host's transport into the kernel, acts as the preset
+// library's delegate, saves and restores the project state, owns the settings file and runs
+// the start-up web fetch.
+//
+// Threads: processBlock and everything it calls run on the audio thread and never allocate,
+// lock or wait; parameterChanged runs on whichever thread changed a parameter; everything
+// else (timer, editor calls, preset library calls) runs on the message thread.
+class PluginProcessor : public juce::AudioProcessor,
+                        public PresetManagerDelegate,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        public juce::Timer
+{
+public:
+    static constexpr const char* stateType = "Parameters";
+    static constexpr const char* presetNameKey = "PresetName";
+    static constexpr const char* presetModifiedKey = "HasPresetBeenModified";
+
+    // Takes ownership of the kernel (parameters allocated and initialised) and of the preset
+    // library. With webService disabled no request is made.
+    PluginProcessor(DSPKernel* kernel, std::string productCode, PresetManager* presetManager,
+                    const juce::AudioProcessor::BusesProperties& buses, WebServiceSettings webService = {});
+    ~PluginProcessor() override;
+
+    // Framework answers.
+    const juce::String getName() const override;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return "None"; }
+    void changeProgramName(int, const juce::String&) override {}
+    void releaseResources() override {}
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    void prepareToPlay(double sampleRate, int blockSize) override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    // Host state: the value tree as XML plus the current preset's name and modified flag.
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int size) override;
+
+    // Parameters.
+    void parameterChanged(const juce::String& id, float value) override;
+    virtual bool hasKeyboard() { return false; }
+    // New random values for every randomisable parameter, as one undo step.
+    virtual void randomize();
+    void undo();
+    void redo();
+
+    // Preset library delegate.
+    void replaceTreeState(juce::ValueTree state) override;
+    void saveFavoritePresets(juce::String text) override;
+    void retrieveFavoritePresets() override;
+    ParameterList* getParameters() override;
+    using juce::AudioProcessor::getParameters;
+    juce::ValueTree getCurrentTreeState() override;
+
+    // Message thread: the timer sends queued values to the host and runs the library's
+    // deferred re-sort.
+    void timerCallback() override;
+    void updateParameters();
+
+    // Current plain value of the host parameter of list entry `index` (0 for an index that
+    // names no engine parameter).
+    float getParameterValue(int index);
+    bool idMatchesParameter(const juce::String& id, int index);
+    // Queues a value for the host; ignored while a state is being replaced, or when
+    // skipIfQueued >= 0 names an index already queued.
+    void setParameterValue(int index, float value, int skipIfQueued);
+    void forceParameterRefresh(int index);
+
+    // Audio thread.
+    void checkTransport();
+    virtual void handleMidiMessages(const std::vector<juce::MidiMessage>& messages);
+    // Renders `frames` (at most DSPKernel::maximumFrames) from `offset` into the buffer.
+    virtual void process(juce::AudioBuffer<float>& buffer, unsigned long frames, unsigned long offset) = 0;
+    virtual void midiPanic();
+    // Output MIDI of the block; the plug-in sends none.
+    virtual void checkOutMidiEvents(juce::MidiBuffer&) {}
+
+    // Message thread: MIDI from the on-screen keyboard and wheels for the next block. Dropped
+    // when the queue is full.
+    void enqueueInterfaceMidi(const juce::MidiMessage& message, long long noteTime);
+
+    // Web fetch results; read a text only after its flag reads true (acquire).
+    bool isLatestVersionReady() const { return latestVersionReady.load(std::memory_order_acquire); }
+    bool isHelpLinkReady() const { return helpLinkReady.load(std::memory_order_acquire); }
+
+    DSPKernel* kernel = nullptr;
+    juce::UndoManager undoManager{30000, 30};
+    juce::AudioProcessorValueTreeState parameters;
+    PresetManager* presetManager = nullptr;
+    std::string productCode;
+    // Editor memory, message thread only.
+    int currentPage = 0;
+    bool hasSavedSize = false;
+    float savedWidth = -1.0f;
+    float savedHeight = -1.0f;
+    juce::String helpLink;
+    juce::String latestVersion;
+    std::atomic<bool> helpLinkReady{false};
+    std::atomic<bool> latestVersionReady{false};
+    std::map<int, float> hostQueue;
+    AppProperties appProperties;
+    std::vector<std::future<void>> backgroundTasks;
+    double startTime = 0.0;
+    bool queueEnabled = true;
+    InterfaceMidiQueue interfaceMidi;
+
+protected:
+    // The web fetch task: the latest version, then the help link.
+    void retrieveOnlineData();
+
+private:
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    // Hands the collected messages to the kernel, then renders [start, end) in calls of at
+    // most DSPKernel::maximumFrames.
+    void renderEventBlock(juce::AudioBuffer<float>& buffer, unsigned long start, unsigned long end);
+    juce::RangedAudioParameter* hostParameter(int index);
+
+    WebServiceSettings webService;
+    WebServiceClient webClient;
+    // Engine parameter ids with their list index, for the listener's look-up without
+    // allocating.
+    std::vector<std::pair<juce::String, unsigned long>> engineIds;
+    // The messages of the event block being collected; capacity reserved up front.
+    std::vector<juce::MidiMessage> eventMessages;
+    // Swapped with the host's MIDI buffer after each block, so neither side frees memory.
+    juce::MidiBuffer outputMidi;
+    // A restore named a preset the library does not have: the project's own name is kept.
+    bool keepsRestoredName = false;
+};
