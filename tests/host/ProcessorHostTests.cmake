@@ -1,0 +1,55 @@
+# Host-level tests of the host processor: VARNIK Quarzel's parameters and project state as a
+# DAW sees them through QuarzelHost. Uses quarzel_host_test from HostTests.cmake (included
+# before this file).
+if(NOT COMMAND quarzel_host_test)
+  return()
+endif()
+
+set(PROCESSOR_DATA ${CMAKE_CURRENT_LIST_DIR}/data)
+
+# 75 automatable parameters in the engine's order plus JUCE's bypass: ids, defaults and their
+# texts, steps and types.
+quarzel_host_test(processor.parameter_table
+  ARGS params ${QUARZEL} --expect-count 76 --expect ${PROCESSOR_DATA}/quarzel-host-parameters.tsv)
+
+# The state names the current preset and whether it was modified.
+quarzel_host_test(processor.state_fresh SETUP processor_states
+  ARGS state-save ${QUARZEL} --out processor-fresh.state)
+quarzel_host_test(processor.state_edited SETUP processor_states
+  ARGS state-save ${QUARZEL} --param FilterCutoff=0.25 --param UnisonVoiceCount=1 --param DoubleFilter=1
+       --param LfoSyncRate=0.75 --out processor-edited.state)
+quarzel_host_test(processor.state_fresh_names_the_default_preset REQUIRES processor_states
+  REGEX "<Parameters PresetName=\"ELECTRICITY\" HasPresetBeenModified=\"0\">"
+  ARGS state-dump processor-fresh.state)
+quarzel_host_test(processor.state_edited_is_marked_modified REQUIRES processor_states
+  REGEX "<Parameters PresetName=\"ELECTRICITY\" HasPresetBeenModified=\"1\">.*<PARAM id=\"FilterCutoff\" value=\"112\\.[0-9]+\"/>"
+  ARGS state-dump processor-edited.state)
+# A fresh instance restores the values exactly, and saving it gives the same bytes, preset
+# name and modified flag included.
+quarzel_host_test(processor.state_roundtrip_unmodified ARGS state-roundtrip ${QUARZEL} --tolerance 0)
+quarzel_host_test(processor.state_roundtrip_edited
+  ARGS state-roundtrip ${QUARZEL} --tolerance 0 --param FilterCutoff=0.25 --param Volume=0.1 --param UnisonVoiceCount=1
+       --param Retrigger=1 --param LfoSyncRate=0.75 --param-text ArpeggiatorPlayMode=3 --param AmpRelease=1)
+quarzel_host_test(processor.state_roundtrip_random ARGS state-roundtrip ${QUARZEL} --tolerance 0 --random-params 5)
+# Restoring the edited state shows the edited values.
+quarzel_host_test(processor.state_load_edited REQUIRES processor_states
+  REGEX "\tFilterCutoff\t0\\.250000\t112Hz\n.*\tLfoSyncRate\t0\\.750000\t1/8\n"
+  ARGS state-load ${QUARZEL} --in processor-edited.state)
+
+# Garbage and foreign states change nothing: made from the edited state, restored into fresh
+# instances, they must leave the fresh instance's values.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME host.processor.bad_states_change_nothing
+    COMMAND ${CMAKE_COMMAND} -DHOST=$<TARGET_FILE:QuarzelHost> -DBUNDLE=${QUARZEL} -DPYTHON=${Python3_EXECUTABLE}
+            -DMAKER=${CMAKE_CURRENT_LIST_DIR}/scripts/make_bad_states.py
+            -DEDITED=processor-edited.state -DFRESH=processor-fresh.state -DOUT=${HOST_OUT}/processor-bad-states
+            -P ${CMAKE_CURRENT_LIST_DIR}/scripts/CheckBadStates.cmake
+    WORKING_DIRECTORY ${HOST_OUT})
+  set_tests_properties(host.processor.bad_states_change_nothing PROPERTIES
+    LABELS host
+    TIMEOUT 120
+    FIXTURES_REQUIRED processor_states
+    ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
+    ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+endif()

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <optional>
+#include <vector>
+
+// Measurements on rendered audio that do not need bit-exact renders: levels over spans and
+// windows, note onsets, the fundamental of a tone. Frames are indices into the buffer; a span
+// [start, end) is clipped to the buffer.
+namespace AudioAnalysis
+{
+// RMS over [start, end) and over every channel (the mean of the channels' squares).
+double getRms(const juce::AudioBuffer<float>& audio, int start, int end);
+
+// Largest |sample| over [start, end) and every channel.
+float getPeak(const juce::AudioBuffer<float>& audio, int start, int end);
+
+// RMS of consecutive windows of one channel; the last window may be shorter.
+std::vector<double> getWindowLevels(const juce::AudioBuffer<float>& audio, int channel, int numFrames, int window);
+
+// An onset is the first frame whose |sample| (largest over the channels) rises above
+// `threshold` after at least `gap` frames at or below it; the start of the audio counts as
+// silence before it. Made for percussive patches whose notes are separated by silence.
+struct OnsetSettings
+{
+    float threshold = 1.0e-4f;  // -80 dBFS
+    int gap = 64;
+};
+
+std::vector<int> findOnsets(const juce::AudioBuffer<float>& audio, int start, int end, const OnsetSettings& settings);
+
+// Fundamental frequency of channel 0 over [start, end) by normalised autocorrelation: the
+// shortest lag whose correlation peak comes within 10 % of the best one, refined by a parabola
+// through its neighbours. Empty when the span is silent, too short for two periods of
+// `minHz`, or has no clear period.
+std::optional<double> estimatePitch(const juce::AudioBuffer<float>& audio, int start, int end, double sampleRate,
+                                    double minHz = 40.0, double maxHz = 4000.0);
+
+double toCents(double frequency, double reference);
+} // namespace AudioAnalysis
