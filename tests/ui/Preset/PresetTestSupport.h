@@ -25,7 +25,7 @@ public:
     TemporaryDocuments()
     {
         root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("quarzel-presets-test", "", false);
+                   .getChildFile("quarzel-presets-test-" + juce::Uuid().toString()); // unique across parallel test processes
         root.createDirectory();
         documents = root.getChildFile("Documents");
         library = root.getChildFile("Library");

@@ -32,7 +32,7 @@ public:
     TemporaryHome()
     {
         root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("quarzel-processor-test", "", false);
+                   .getChildFile("quarzel-processor-test-" + juce::Uuid().toString()); // unique across parallel test processes
         root.createDirectory();
         documents = root.getChildFile("Documents");
         library = root.getChildFile("Library");
