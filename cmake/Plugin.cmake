@@ -29,7 +29,9 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 target_compile_definitions(Quarzel PUBLIC
   JUCE_VST3_CAN_REPLACE_VST2=0
-  JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+  # VST3 hosts deliver pitch bend, pressure and controllers only through these mapped
+  # (non-automatable) parameters; without them the mod wheel, sustain and MPE are dead.
+  JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=1
   JUCE_DISPLAY_SPLASH_SCREEN=0
   JUCE_WEB_BROWSER=0
   JUCE_USE_CURL=1

@@ -199,6 +199,11 @@ int analyse(CommandLine& cl)
     for (size_t i = 0; i < pitches.size(); ++i)
     {
         const auto& p = pitches[i];
+        if (toFrame(p.to, rate) > numFrames)
+        {
+            checks.check(false, "the span " + p.describeSpan() + " lies within the file (" + formatSeconds(numFrames / rate) + ")");
+            continue;
+        }
         const auto hz = AudioAnalysis::estimatePitch(wav.samples, toFrame(p.from, rate), toFrame(p.to, rate), rate, 30.0, 5000.0);
         if (!hz)
         {
@@ -214,6 +219,12 @@ int analyse(CommandLine& cl)
     for (size_t i = 0; i < levels.size(); ++i)
     {
         const auto& l = levels[i];
+        if (toFrame(l.to, rate) > numFrames)
+        {
+            // A span past the end would measure silence and could pass a "-inf" expectation.
+            checks.check(false, "the span " + l.describeSpan() + " lies within the file (" + formatSeconds(numFrames / rate) + ")");
+            continue;
+        }
         const double rms = AudioAnalysis::getRms(wav.samples, toFrame(l.from, rate), toFrame(l.to, rate));
         const double db = toDecibels(rms);
         const auto [low, high] = expectedLevels[i];
@@ -322,10 +333,12 @@ juce::String getUsage()
                               RMS in dBFS over spans given in seconds, and the onsets (a sound
                               above the threshold, -80 dBFS, after a gap of silence, 64 frames)
   compare-wav A.wav B.wav [--window FRAMES] [--level-tolerance T] [--level-floor DB]
-                 [--onset-tolerance FRAMES] [--min-onsets N] [--onset-threshold DB] [--onset-gap N]
-                              fails unless the RMS of every window (256 frames) agrees within
-                              T (0.05) where either file is above the floor (-60 dBFS) and the
-                              onsets lie at the same frames within 1
+                 [--compare-from S] [--levels-only | --onset-tolerance FRAMES] [--min-onsets N]
+                 [--onset-threshold DB] [--onset-gap N]
+                              fails unless the RMS of every window (256 frames) of B agrees
+                              within T (0.05) with A's window or A's window moved by up to the
+                              onset tolerance (1 frame), where either is above the floor (-60
+                              dBFS), and the onsets lie at the same frames within that tolerance
   render-matrix BUNDLE [--rates HZ,HZ,...] [--blocks N,N,...] [--channels 1|2] [--keep FOLDER]
                  [the MIDI, transport, parameter and length options of render]
                  [--expect-notes] [--sound-floor DB] [--expect-silence-after S]

@@ -50,29 +50,35 @@ float getPeak(const juce::AudioBuffer<float>& audio, int start, int end)
     return peak;
 }
 
-std::vector<double> getWindowLevels(const juce::AudioBuffer<float>& audio, int channel, int numFrames, int window)
+EnergyProfile::EnergyProfile(const juce::AudioBuffer<float>& audio, int channel)
 {
-    std::vector<double> levels;
-    numFrames = juce::jmin(numFrames, audio.getNumSamples());
-    if (window < 1 || channel < 0 || channel >= audio.getNumChannels())
-        return levels;
+    const int n = audio.getNumSamples();
+    sums.assign((size_t)n + 1, 0.0);
+    if (channel < 0 || channel >= audio.getNumChannels())
+        return;
     const float* x = audio.getReadPointer(channel);
-    for (int start = 0; start < numFrames; start += window)
-    {
-        const int end = juce::jmin(numFrames, start + window);
-        double sum = 0.0;
-        for (int i = start; i < end; ++i)
-            sum += (double)x[i] * (double)x[i];
-        levels.push_back(std::sqrt(sum / (double)(end - start)));
-    }
-    return levels;
+    for (int i = 0; i < n; ++i)
+        sums[(size_t)i + 1] = sums[(size_t)i] + (double)x[i] * (double)x[i];
+}
+
+double EnergyProfile::getRms(int start, int end) const
+{
+    const int n = (int)sums.size() - 1;
+    start = juce::jlimit(0, n, start);
+    end = juce::jlimit(start, n, end);
+    if (end == start)
+        return 0.0;
+    // Rounding can leave a tiny negative difference over silence.
+    return std::sqrt(std::max(0.0, sums[(size_t)end] - sums[(size_t)start]) / (double)(end - start));
 }
 
 std::vector<int> findOnsets(const juce::AudioBuffer<float>& audio, int start, int end, const OnsetSettings& settings)
 {
     const auto span = clip(audio, start, end);
     std::vector<int> onsets;
-    int quietFrames = settings.gap; // the start of the span counts as silence
+    const float silence = settings.threshold * 0.1f;
+    bool armed = true; // the start of the span counts as silence
+    int quietFrames = 0;
     for (int i = span.start; i < span.end; ++i)
     {
         float level = 0.0f;
@@ -80,13 +86,21 @@ std::vector<int> findOnsets(const juce::AudioBuffer<float>& audio, int start, in
             level = std::max(level, std::abs(audio.getSample(ch, i)));
         if (level > settings.threshold)
         {
-            if (quietFrames >= settings.gap)
+            if (armed)
                 onsets.push_back(i);
+            armed = false;
             quietFrames = 0;
+        }
+        else if (level <= silence)
+        {
+            // Samples between the two levels (a note starting on a zero crossing) neither
+            // count as silence nor take back a silence already long enough.
+            if (++quietFrames >= settings.gap)
+                armed = true;
         }
         else
         {
-            ++quietFrames;
+            quietFrames = 0;
         }
     }
     return onsets;

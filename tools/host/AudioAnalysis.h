@@ -16,12 +16,23 @@ double getRms(const juce::AudioBuffer<float>& audio, int start, int end);
 // Largest |sample| over [start, end) and every channel.
 float getPeak(const juce::AudioBuffer<float>& audio, int start, int end);
 
-// RMS of consecutive windows of one channel; the last window may be shorter.
-std::vector<double> getWindowLevels(const juce::AudioBuffer<float>& audio, int channel, int numFrames, int window);
+// Running sums of squares of one channel, for the RMS of any span in constant time.
+class EnergyProfile
+{
+public:
+    EnergyProfile(const juce::AudioBuffer<float>& audio, int channel);
+
+    // RMS over [start, end), clipped to the audio; 0 for an empty span.
+    double getRms(int start, int end) const;
+
+private:
+    std::vector<double> sums;  // sums[i]: squares of frames 0 .. i-1
+};
 
 // An onset is the first frame whose |sample| (largest over the channels) rises above
-// `threshold` after at least `gap` frames at or below it; the start of the audio counts as
-// silence before it. Made for percussive patches whose notes are separated by silence.
+// `threshold` after at least `gap` frames of silence, 20 dB below the threshold; the start of
+// the span counts as silence. The margin keeps a decay that lingers around the threshold from
+// counting as new notes. Made for percussive patches whose notes are separated by silence.
 struct OnsetSettings
 {
     float threshold = 1.0e-4f;  // -80 dBFS

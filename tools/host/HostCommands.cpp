@@ -4,7 +4,6 @@
 #include "CheckList.h"
 #include "CommandLine.h"
 #include "HostOptions.h"
-#include "MidiPhrases.h"
 #include "PluginHost.h"
 #include "PluginState.h"
 #include "RenderChecks.h"
@@ -187,6 +186,7 @@ int commandInfo(CommandLine& cl)
     host->prepare();
     printIdentity(host->getIdentity());
     std::cout << "parameters: " << host->getParameters().size() << "\n";
+    std::cout << "parameters that cannot be automated (not listed): " << host->getNumUnlistedParameters() << "\n";
     return 0;
 }
 
@@ -261,6 +261,7 @@ int commandParams(CommandLine& cl)
     auto host = loadPlugin(cl.getPositional(0), settings);
     host->prepare();
     const auto params = host->getParameters();
+    std::cout << "parameters that cannot be automated (not listed): " << host->getNumUnlistedParameters() << "\n";
     printParameterTable(params);
 
     CheckList checks;
@@ -297,6 +298,8 @@ int commandRender(CommandLine& cl)
     std::cout << "rate: " << settings.sampleRate << " Hz, block: " << settings.blockSize << " frames\n";
     std::cout << "transport: " << transport.tempo << " BPM, " << transport.timeSigNumerator << "/" << transport.timeSigDenominator
               << ", start " << transport.startPpq << " ppq, " << (transport.playing ? "playing" : "stopped") << "\n";
+    if (request.prerollSeconds > 0.0)
+        std::cout << "pre-roll: " << request.prerollSeconds << " s of silence, dropped\n";
 
     const auto result = host->render(events, numFrames, transport);
     const auto stats = SignalStats::measure(result.audio, (int)result.numFrames);
@@ -534,8 +537,8 @@ const std::map<juce::String, Command>& getCommands()
         { "state-compare", { commandStateCompare, {} } },
         { "state-roundtrip", { commandStateRoundtrip, {} } },
         { "analyse", { AnalysisCommands::analyse, {} } },
-        { "compare-wav", { AnalysisCommands::compareWav, {} } },
-        { "render-matrix", { AnalysisCommands::renderMatrix, { "expect-notes", "stopped" } } },
+        { "compare-wav", { AnalysisCommands::compareWav, { "levels-only" } } },
+        { "render-matrix", { AnalysisCommands::renderMatrix, { "expect-notes", "stopped", "levels-only" } } },
     };
     return commands;
 }
@@ -565,13 +568,14 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
                  [--latency N] [--tail SECONDS]
                               fails unless every given property matches
   params BUNDLE [--expect-count N] [--expect TABLE.tsv]
-                              lists the host parameters (tab-separated); TABLE names the
-                              columns to check in its first line, one parameter per row
+                              lists the host parameters a DAW can automate and the bypass
+                              (tab-separated); TABLE names the columns to check in its first
+                              line, one parameter per row
   render BUNDLE --out FILE.wav [--midi FILE.mid | --phrase demo|note|chord|mpe|none]
                  [--midi-event TIME:BYTES ...]
                  [--seconds S | --tail S] [--tempo BPM] [--timesig N/D] [--start-ppq Q]
                  [--stopped] [--state FILE] [--param NAME=VALUE ...] [--param-text NAME=TEXT ...]
-                 [--random-params SEED] [--expect-silence | --expect-sound]
+                 [--random-params SEED] [--preroll S] [--expect-silence | --expect-sound]
                  [--expect-notes] [--sound-floor DB] [--expect-silence-after S]
                               renders MIDI (default: the demo phrase) to a 32-bit float WAV,
                               reports peak and RMS, fails on non-finite output or MIDI left
@@ -579,7 +583,9 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
                               as hex bytes, e.g. 0.5:E2,00,50 (alone they replace the default
                               phrase); --expect-notes: every note's span is above the floor
                               (-60 dBFS); --expect-silence-after: all 0 from S seconds after
-                              the last MIDI event
+                              the last MIDI event; --preroll renders S seconds of silence on
+                              the stopped transport before, and drops them, so parameter
+                              changes have settled when the MIDI starts
   wav-info FILE.wav [--expect-frames N] [--expect-rate HZ] [--expect-channels N]
                  [--expect-silence | --expect-sound] [--expect-sample FRAME:CHANNEL=VALUE ...]
   state-save BUNDLE --out FILE [--param NAME=VALUE ...] [--param-text NAME=TEXT ...]

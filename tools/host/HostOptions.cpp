@@ -74,6 +74,12 @@ RenderRequest RenderRequest::take(CommandLine& cl)
     r.tail = cl.takeDouble("tail");
     r.statePath = cl.take("state");
     r.parameters = ParameterSettings::take(cl);
+    if (auto preroll = cl.takeDouble("preroll"))
+    {
+        if (!(*preroll >= 0.0 && *preroll <= 60.0))
+            throw UsageError { "--preroll must be between 0 and 60 seconds" };
+        r.prerollSeconds = *preroll;
+    }
 
     if (auto tempo = cl.takeDouble("tempo"))
     {
@@ -169,5 +175,13 @@ std::unique_ptr<PluginHost> RenderRequest::createHost(const juce::String& bundle
         host->restoreState(*state);
     host->prepare();
     parameters.applyTo(*host);
+
+    const auto prerollFrames = (juce::int64)std::llround(prerollSeconds * settings.sampleRate);
+    if (prerollFrames > 0)
+    {
+        auto stopped = transport;
+        stopped.playing = false;
+        host->render({}, prerollFrames, stopped);
+    }
     return host;
 }

@@ -34,9 +34,9 @@ struct ParameterSettings
 };
 
 // What to render, apart from the sample rate and block size: the MIDI (a MIDI file, a built-in
-// phrase and/or single --midi-event messages), the transport, the length, a state to start from
-// and parameter settings. `take` reads the options; `load` reads the files they name, so that
-// a wrong command line is reported before any file is touched.
+// phrase and/or single --midi-event messages), the transport, the length, a state to start from,
+// parameter settings and a pre-roll. `take` reads the options; `load` reads the files they name,
+// so that a wrong command line is reported before any file is touched.
 struct RenderRequest
 {
     std::optional<juce::String> midiPath;
@@ -45,6 +45,7 @@ struct RenderRequest
     std::optional<double> seconds;
     std::optional<double> tail;
     std::optional<juce::String> statePath;
+    double prerollSeconds = 0.0;
     TransportSettings transport;
     ParameterSettings parameters;
 
@@ -61,6 +62,8 @@ struct RenderRequest
     juce::int64 getNumFrames(double sampleRate) const;
 
     // A fresh instance of the bundle, set up the way a DAW opens a project: the state first,
-    // then the audio set-up, then the parameter settings.
+    // then the audio set-up, then the parameter settings. With --preroll the instance then
+    // renders that much silence on the stopped transport, which is dropped: parameter changes
+    // glide in over a few blocks, and a DAW's engine has run long before play is pressed.
     std::unique_ptr<PluginHost> createHost(const juce::String& bundlePath, const HostSettings& settings) const;
 };

@@ -135,6 +135,8 @@ std::vector<ParameterInfo> PluginHost::getParameters() const
     for (int i = 0; i < params.size(); ++i)
     {
         const auto* p = params[i];
+        if (!p->isAutomatable() && p != bypass)
+            continue;
         ParameterInfo info;
         info.index = i;
         info.id = parameterId(*instance, i, *p);
@@ -152,6 +154,16 @@ std::vector<ParameterInfo> PluginHost::getParameters() const
         result.push_back(info);
     }
     return result;
+}
+
+int PluginHost::getNumUnlistedParameters() const
+{
+    const auto* bypass = instance->getBypassParameter();
+    int count = 0;
+    for (const auto* p : instance->getParameters())
+        if (!p->isAutomatable() && p != bypass)
+            ++count;
+    return count;
 }
 
 juce::AudioProcessorParameter* PluginHost::findParameter(const juce::String& nameOrId) const

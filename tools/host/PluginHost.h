@@ -90,7 +90,13 @@ public:
     void prepare();
 
     PluginIdentity getIdentity() const;
+
+    // The parameters a DAW offers for automation, and the bypass parameter. Parameters the
+    // host cannot automate are left out (JUCE's VST3 client adds 16 x 130 of them as stand-ins
+    // for MIDI controllers, pitch bend and pressure, which a VST3 host sends as parameters);
+    // getNumUnlistedParameters() counts them.
     std::vector<ParameterInfo> getParameters() const;
+    int getNumUnlistedParameters() const;
 
     // Finds a parameter by name or by id; null when there is none.
     juce::AudioProcessorParameter* findParameter(const juce::String& nameOrId) const;

@@ -3,6 +3,7 @@
 #include "SignalStats.h"
 
 #include <cmath>
+#include <iostream>
 
 namespace
 {
@@ -188,7 +189,16 @@ ComparisonSettings ComparisonSettings::take(CommandLine& cl)
             throw UsageError { "--min-onsets must be >= 0" };
         s.minOnsets = *minOnsets;
     }
+    s.levelsOnly = cl.takeFlag("levels-only");
+    if (auto from = cl.takeDouble("compare-from"))
+    {
+        if (!(*from >= 0.0 && *from <= 600.0))
+            throw UsageError { "--compare-from must be between 0 and 600 seconds" };
+        s.fromSeconds = *from;
+    }
     s.onsets = takeOnsetSettings(cl);
+    if (s.levelsOnly && s.minOnsets > 0)
+        throw UsageError { "--levels-only compares no onsets; --min-onsets has no use with it" };
     return s;
 }
 
@@ -210,7 +220,13 @@ void compareRenders(const juce::AudioBuffer<float>& reference, const juce::Audio
             largestDifference = std::max(largestDifference, std::abs(reference.getSample(ch, i) - candidate.getSample(ch, i)));
     std::cout << what << ": largest sample difference " << juce::String(largestDifference, 9) << "\n";
 
+    const int firstFrame = toFrame(settings.fromSeconds, sampleRate);
     const double floor = fromDecibels(settings.levelFloorDb);
+    // A window that holds only the first frames of a note changes a lot when the note moves by
+    // a frame, which the onsets may: each window is also compared with the reference window
+    // moved by up to the onset tolerance, and the closest one counts.
+    const int shift = settings.onsetTolerance;
+    const int numWindows = (numFrames + settings.window - 1) / settings.window;
     int compared = 0;
     int outside = 0;
     double worst = 0.0;
@@ -218,35 +234,52 @@ void compareRenders(const juce::AudioBuffer<float>& reference, const juce::Audio
     int firstOutside = -1;
     for (int ch = 0; ch < reference.getNumChannels(); ++ch)
     {
-        const auto a = AudioAnalysis::getWindowLevels(reference, ch, numFrames, settings.window);
-        const auto b = AudioAnalysis::getWindowLevels(candidate, ch, numFrames, settings.window);
-        for (size_t w = 0; w < a.size(); ++w)
+        const AudioAnalysis::EnergyProfile a(reference, ch);
+        const AudioAnalysis::EnergyProfile b(candidate, ch);
+        for (int w = 0; w < numWindows; ++w)
         {
-            const double larger = std::max(a[w], b[w]);
+            const int start = w * settings.window;
+            const int end = juce::jmin(numFrames, start + settings.window);
+            if (start < firstFrame)
+                continue;
+            const double level = b.getRms(start, end);
+            double deviation = std::numeric_limits<double>::infinity();
+            double larger = level;
+            for (int d = -shift; d <= shift; ++d)
+            {
+                const double referenceLevel = a.getRms(start + d, end + d);
+                const double pairLarger = std::max(referenceLevel, level);
+                larger = std::max(larger, referenceLevel);
+                deviation = std::min(deviation, pairLarger > 0.0 ? std::abs(referenceLevel - level) / pairLarger : 0.0);
+            }
             if (larger < floor)
                 continue;
             ++compared;
-            const double deviation = std::abs(a[w] - b[w]) / larger;
             if (deviation > worst)
             {
                 worst = deviation;
-                worstWindow = (int)w;
+                worstWindow = w;
             }
             if (deviation > settings.levelTolerance && outside++ == 0)
-                firstOutside = (int)w;
+                firstOutside = w;
         }
     }
     const auto windowTime = [&](int w) { return formatSeconds((double)w * settings.window / sampleRate); };
-    juce::String levelText = what + ": the levels of " + juce::String(compared) + " windows of " + juce::String(settings.window)
+    juce::String levelText = what + ": from " + formatSeconds(settings.fromSeconds) + " the levels of "
+                             + juce::String(compared) + " windows of " + juce::String(settings.window)
                              + " frames agree within " + juce::String(settings.levelTolerance * 100.0, 1) + " %";
+    if (shift > 0)
+        levelText << ", the reference moved by up to " << shift << " frame(s)";
     if (worstWindow >= 0)
         levelText << " (largest difference " << juce::String(worst * 100.0, 2) << " % at " << windowTime(worstWindow) << ")";
     if (outside > 0)
         levelText << "; " << outside << " window(s) differ more, the first at " << windowTime(firstOutside);
     checks.check(outside == 0 && compared > 0, levelText + (compared == 0 ? " (no window above the floor)" : ""));
 
-    const auto onsetsA = AudioAnalysis::findOnsets(reference, 0, numFrames, settings.onsets);
-    const auto onsetsB = AudioAnalysis::findOnsets(candidate, 0, numFrames, settings.onsets);
+    if (settings.levelsOnly)
+        return;
+    const auto onsetsA = AudioAnalysis::findOnsets(reference, firstFrame, numFrames, settings.onsets);
+    const auto onsetsB = AudioAnalysis::findOnsets(candidate, firstFrame, numFrames, settings.onsets);
     if (settings.minOnsets > 0)
         checks.check((int)onsetsA.size() >= settings.minOnsets, what + ": the reference has " + juce::String((int)onsetsA.size())
                                                                     + " onsets, at least " + juce::String(settings.minOnsets) + " expected");
@@ -265,10 +298,10 @@ void compareRenders(const juce::AudioBuffer<float>& reference, const juce::Audio
     int shiftedAt = -1;
     for (size_t i = 0; i < onsetsA.size(); ++i)
     {
-        const int shift = std::abs(onsetsA[i] - onsetsB[i]);
-        if (shift > largestShift)
+        const int moved = std::abs(onsetsA[i] - onsetsB[i]);
+        if (moved > largestShift)
         {
-            largestShift = shift;
+            largestShift = moved;
             shiftedAt = onsetsA[i];
         }
     }

@@ -51,10 +51,12 @@ struct ComparisonSettings
     double levelFloorDb = -60.0;
     int onsetTolerance = 1;
     int minOnsets = 0;  // fewer onsets than this in the reference fails (no vacuous comparison)
+    bool levelsOnly = false;  // for sounds without silence between notes, where onsets mean nothing
+    double fromSeconds = 0.0;  // where the comparison starts
     AudioAnalysis::OnsetSettings onsets;
 
-    // --window, --level-tolerance, --level-floor, --onset-tolerance, --min-onsets and the
-    // onset settings.
+    // --window, --level-tolerance, --level-floor, --onset-tolerance, --min-onsets,
+    // --levels-only (a flag), --compare-from and the onset settings.
     static ComparisonSettings take(CommandLine& cl);
 };
 

@@ -22,9 +22,21 @@ std::unique_ptr<juce::RangedAudioParameter> makeHostParameter(Parameter* p)
         auto text = [p](int v, int) {
             return juce::String(p->textFunction != nullptr ? p->textFunction(v) : p->stringFromValue(static_cast<float>(v)));
         };
+        // Typed text: a position whose display text matches ("1/16", "Volume", "Osc 1"), else a number.
+        const int lowest = static_cast<int>(p->minimum);
+        const int highest = static_cast<int>(p->maximum);
+        auto value = [text, lowest, highest](const juce::String& typed) {
+            const auto wanted = typed.trim();
+            for (int v = lowest; v <= highest; ++v)
+                if (text(v, 0).equalsIgnoreCase(wanted))
+                    return v;
+            return wanted.getIntValue();
+        };
         return std::make_unique<juce::AudioParameterInt>(
-            id, name, static_cast<int>(p->minimum), static_cast<int>(p->maximum), static_cast<int>(p->defaultValue),
-            juce::AudioParameterIntAttributes().withStringFromValueFunction(std::move(text)));
+            id, name, lowest, highest, static_cast<int>(p->defaultValue),
+            juce::AudioParameterIntAttributes()
+                .withStringFromValueFunction(std::move(text))
+                .withValueFromStringFunction(std::move(value)));
     }
 
     if (p->unit == UnitOnOff)

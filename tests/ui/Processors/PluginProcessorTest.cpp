@@ -278,6 +278,21 @@ TEST_F(ProcessorTest, ShowsDefaultsWithTheParameterTexts)
     }
 }
 
+TEST_F(ProcessorTest, TypedTextsPickTheEntryTheyName)
+{
+    // A host's text entry: list and sync-rate parameters take the entry whose text matches.
+    const std::vector<std::pair<const char*, const char*>> typed = {
+        {"ArpeggiatorSyncRate", "1/16"}, {"ArpeggiatorSyncRate", "1/32"}, {"LfoSyncRate", "1/2"},
+        {"UnisonTarget", "Osc 1"},       {"UnisonTarget", "osc 1 & 2"},   {"ModWheelDestination1", "VibratoAmount"},
+        {"ArpeggiatorRepeat", "3"},
+    };
+    for (const auto& [id, text] : typed)
+    {
+        auto& p = hostParameter(*processor, id);
+        EXPECT_TRUE(p.getText(p.getValueForText(text), 100).equalsIgnoreCase(text)) << id << " " << text;
+    }
+}
+
 TEST_F(ProcessorTest, ForwardsParameterChangesToTheKernel)
 {
     setPlain(*processor, "Volume", -12.0f);
