@@ -174,11 +174,15 @@ void BM_Idle(benchmark::State& state)
 // The slowest of 10,000 render calls of 64 frames, as percent of the call's real-time budget.
 // `phrase`: a short note every 100 calls (release 5 ms), so the voice keeps falling silent and
 // starting again; otherwise one held note.
+//   slowest_call_budget_percent: the slowest call measured, interruptions by the system included
+//   slowest_repeatable_budget_percent: every iteration renders the same calls; each call counts
+//   with its fastest time over the iterations, which leaves out what a busy machine adds
 void slowestCall64(benchmark::State& state, bool phrase)
 {
     constexpr unsigned long frames = 64;
     constexpr int calls = 10000;
     double slowest = 0.0;
+    std::vector<double> fastestOfCall(calls, 1.0e9);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -199,10 +203,14 @@ void slowestCall64(benchmark::State& state, bool phrase)
             e.kernel->process(frames, 0, 0);
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             slowest = std::max(slowest, took.count());
+            fastestOfCall[static_cast<std::size_t>(i)] = std::min(fastestOfCall[static_cast<std::size_t>(i)], took.count());
         }
         benchmark::DoNotOptimize(e.left.data());
     }
-    state.counters["slowest_call_budget_percent"] = slowest / (frames / sampleRate) * 100.0;
+    const double budget = frames / sampleRate;
+    state.counters["slowest_call_budget_percent"] = slowest / budget * 100.0;
+    state.counters["slowest_repeatable_budget_percent"] =
+        *std::max_element(fastestOfCall.begin(), fastestOfCall.end()) / budget * 100.0;
     report(state, frames * calls);
 }
 
@@ -221,5 +229,5 @@ BENCHMARK(BM_DefaultPatch)->Arg(256)->Arg(64);
 BENCHMARK(BM_Electricity)->Arg(256);
 BENCHMARK(BM_WorstCase)->Arg(256)->Arg(64);
 BENCHMARK(BM_Idle)->Arg(256);
-BENCHMARK(BM_WorstCaseSlowestCall64)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NotesEndingSlowestCall64)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstCaseSlowestCall64)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotesEndingSlowestCall64)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -57,7 +57,8 @@ KivoMonoSynth::KivoMonoSynth()
       oscillator1PitchStore(maximumUnisonVoices * kMaxBlockFrames, 0.0f),
       oscillator2PitchStore(maximumUnisonVoices * kMaxBlockFrames, 0.0f),
       fmStore(maximumUnisonVoices * kMaxBlockFrames, 0.0f),
-      oscillator2Level(kMaxBlockFrames, 0.0f)
+      oscillator2Level(kMaxBlockFrames, 0.0f),
+      oscillator1LevelStore(4 * kMaxBlockFrames, 0.0f)
 {
     for (unsigned long k = 0; k < maximumUnisonVoices; ++k)
     {
@@ -202,8 +203,9 @@ void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long c
         return;
 
     // 1. FM routing.
-    float** fmToOscillator1 = (fmDestination == 0 || fmDestination == 1) ? fmBuffers : nullptr;
-    float** fmToOscillator2 = (fmDestination == 0 || fmDestination == 2) ? fmBuffers : nullptr;
+    float** fm = fmSilent ? nullptr : fmBuffers;
+    float** fmToOscillator1 = (fmDestination == 0 || fmDestination == 1) ? fm : nullptr;
+    float** fmToOscillator2 = (fmDestination == 0 || fmDestination == 2) ? fm : nullptr;
 
     // 2. The copies sum into the mix.
     float* mix = mixBuffer.data();
@@ -220,12 +222,18 @@ void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long c
     // 4. Oscillator 1.
     {
         const unsigned long count = unisonTarget == 2 ? 1 : copies;
+        // The member gains as factors, once for all copies: each copy multiplies by exactly the
+        // factors the bank's own conversion would give it.
+        LinearGain levels[4];
+        for (std::size_t k = 0; k < 4; ++k)
+            levels[k] = Gain::factorsOf(oscillator1Gains[k], frames, oscillator1LevelStore.data() + k * kMaxBlockFrames);
         VarnikDSP::OscillatorBankParameters p;
         p.oscillator.useFrequencyBuffer = true;
         p.oscillator.shapeBuffer = parameterBuffer(K::Osc1PulseWidth);
         p.oscillator.useShapeBuffer = p.oscillator.shapeBuffer != nullptr;
         p.oscillator.phaseModulation = fmToOscillator1;
         p.gains = oscillator1Gains;
+        p.levels = levels;
         float* buffer = oscillator1Buffer.data();
         for (unsigned long k = 0; k < count; ++k)
         {
@@ -245,17 +253,15 @@ void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long c
         p.oscillator.useFrequencyBuffer = true;
         p.oscillator.phaseModulation = fmToOscillator2;
         p.positionBuffer = parameterBuffer(K::Osc2Waveform);
-        // The level of oscillator 2 as a factor, worked out once for all copies: the gain block
-        // applied to ones gives exactly the factor it would multiply each copy by.
-        float* level = oscillator2Level.data();
-        SignalProcessing::fill(level, 1.0f, frames);
-        oscillator2Gain->process(level, frames, parameterBuffer(K::Osc2Gain));
+        // The level of oscillator 2 as a factor, worked out once for all copies: exactly the factor
+        // the gain block would multiply each copy by.
+        const LinearGain level = Gain::factorsOf(parameterBuffer(K::Osc2Gain), frames, oscillator2Level.data());
         float* buffer = oscillator2Buffer.data();
         for (unsigned long k = 0; k < count; ++k)
         {
             p.oscillator.frequencyBuffer = oscillator2Pitches[k];
             oscillator2->process(buffer, frames, voiceChannels * k + channelOffset, p);
-            SignalProcessing::mul(buffer, level, buffer, frames);
+            Gain::apply(buffer, frames, level);
             if (unisonTarget != 1)
                 SignalProcessing::mul_s_add(buffer, unisonGain, mix, mix, frames);
             else

@@ -75,6 +75,9 @@ public:
     std::unique_ptr<VarnikDSP::ADSR> modEnvelope;
     std::unique_ptr<Gain> drive;
     float* oscillator1Gains[4] = {nullptr, nullptr, nullptr, nullptr};
+    // Set with the FM of this call: its amount is 0 throughout, so the FM output is silent and the
+    // oscillators are rendered without phase modulation (adding zeros would not change a phase).
+    bool fmSilent = false;
     std::vector<float> oscillator1Buffer;
     std::vector<float> oscillator2Buffer;
     std::vector<float> mixBuffer;
@@ -100,4 +103,6 @@ private:
     std::vector<float> fmStore;
     // Oscillator 2's level as a factor, shared by its copies.
     std::vector<float> oscillator2Level;
+    // The member gains of oscillator 1 as factors, converted once per call for all copies.
+    std::vector<float> oscillator1LevelStore;
 };

@@ -4,10 +4,14 @@
 
 #include "KivoParameterList.h"
 #include "Math/SignalProcessing.h"
+#include "ProcessBlock/BufferChecks.h"
 
 namespace
 {
 using K = KivoParameterList;
+
+// FM frequencies below this keep the FM oscillator's phases, and so its output, finite.
+constexpr float maximumSilentFmFrequency = 1.0e30f;
 
 // Note number to Hz, 8.1758 x 2^(n / 12), in place.
 void notesToHertz(float* values, unsigned long n)
@@ -235,6 +239,21 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
     fm.positionBuffer = voice.parameterBuffer(K::FmWaveform);
 
     const unsigned long copies = std::clamp(voice.unisonVoiceCount, 1ul, KivoMonoSynth::maximumUnisonVoices);
+    // An FM amount of 0 throughout makes every copy's FM output 0 (its frequencies are finite, so
+    // its waveforms are): the FM oscillator then only moves its phases on.
+    voice.fmSilent = BufferChecks::allZero(fmAmount, frames);
+
+    // A held note without glide, bends or pitch modulation: every input repeats over the call, and
+    // so does every result of the sample-by-sample arithmetic below. It then runs on one sample.
+    auto repeats = [frames](const float* x) { return BufferChecks::repeatsFirst(x, frames); };
+    const bool steady = repeats(pitch) && repeats(fmOctave) && (copies < 2 || repeats(detune)) && repeats(octave1)
+                        && repeats(fine1) && repeats(octave2) && repeats(fine2);
+    const unsigned long count = steady ? 1 : frames;
+    auto fillRest = [&](float* out) {
+        if (steady)
+            SignalProcessing::fill(out + 1, out[0], frames - 1);
+    };
+
     for (unsigned long k = 0; k < copies; ++k)
     {
         // Copy k >= 1 sits at +-spread / ((k + 1) / 2): +0.5, -0.5, +0.25, -0.25, +1/6, -1/6.
@@ -244,33 +263,49 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
             float offset = voice.unisonSpread / static_cast<float>(q);
             if (k % 2 == 0)
                 offset = -offset;
-            SignalProcessing::mul_s(detune, offset, detuned, frames);
+            SignalProcessing::mul_s(detune, offset, detuned, count);
+            fillRest(detuned);
         }
 
         if (k == 0 || voice.unisonTarget != 2)
         {
             float* out = voice.oscillator1Pitches[k];
-            SignalProcessing::mul_s_add(octave1, 12.0f, pitch, out, frames);
-            SignalProcessing::add(out, fine1, out, frames);
+            SignalProcessing::mul_s_add(octave1, 12.0f, pitch, out, count);
+            SignalProcessing::add(out, fine1, out, count);
             if (k >= 1)
-                SignalProcessing::add(out, detuned, out, frames);
-            notesToHertz(out, frames);
+                SignalProcessing::add(out, detuned, out, count);
+            notesToHertz(out, count);
+            fillRest(out);
         }
 
         if (k == 0 || voice.unisonTarget != 1)
         {
             float* out = voice.oscillator2Pitches[k];
-            SignalProcessing::mul_s_add(octave2, 12.0f, pitch, out, frames);
-            SignalProcessing::add(out, fine2, out, frames);
+            SignalProcessing::mul_s_add(octave2, 12.0f, pitch, out, count);
+            SignalProcessing::add(out, fine2, out, count);
             if (k >= 1)
-                SignalProcessing::add(out, detuned, out, frames);
-            notesToHertz(out, frames);
+                SignalProcessing::add(out, detuned, out, count);
+            notesToHertz(out, count);
+            fillRest(out);
         }
 
-        SignalProcessing::mul_s_add(fmOctave, 12.0f, pitch, fmPitch, frames);
+        SignalProcessing::mul_s_add(fmOctave, 12.0f, pitch, fmPitch, count);
         if (k >= 1)
-            SignalProcessing::add(fmPitch, detuned, fmPitch, frames);
-        notesToHertz(fmPitch, frames);
+            SignalProcessing::add(fmPitch, detuned, fmPitch, count);
+        notesToHertz(fmPitch, count);
+        fillRest(fmPitch);
+        if (voice.fmSilent && BufferChecks::allBelow(fmPitch, frames, maximumSilentFmFrequency))
+        {
+            voice.fmOscillator->advance(frames, k, fm);
+            SignalProcessing::clear(voice.fmBuffers[k], frames);
+            continue;
+        }
+        if (voice.fmSilent)
+        {
+            // Frequencies too high for finite phases: the copies computed so far get zeros as
+            // their FM, and from this copy on the FM is computed in full.
+            voice.fmSilent = false;
+        }
         voice.fmOscillator->process(voice.fmBuffers[k], frames, k, fm);
         SignalProcessing::mul(voice.fmBuffers[k], fmAmount, voice.fmBuffers[k], frames);
     }

@@ -508,6 +508,37 @@ TEST(KivoKernel, VoiceSignalsDoNotDependOnTheRenderCallLength)
     }
 }
 
+// The first note after loading starts at its own cutoff: no sweep up from note 0, whose 64-sample
+// coefficient steps would fall differently for every render call length. So the sound is the same
+// for calls of 32 and of 4096 frames from the very first sample, within the rounding of the
+// phasors' per-call sums (a triangle, whose slope keeps that rounding small).
+TEST(KivoKernel, TheFirstNoteSoundsTheSameForEveryRenderCallLengthFromItsFirstSample)
+{
+    const unsigned long frames = 9600;
+    auto run = [&](unsigned long block, int type) {
+        EngineHarness h(48000.0);
+        h.set(K::Osc1SquareGain, -90.0f);
+        h.set(K::Osc1TriangleGain, 0.0f);
+        h.set(K::FilterType, static_cast<float>(type));
+        h.set(K::FilterCutoff, 400.0f);
+        h.set(K::FilterResonance, 9.0f);
+        return h.render(frames, {noteOn(0, 48)}, block).left;
+    };
+    for (int type : {0, 1})
+    {
+        SCOPED_TRACE(type == 0 ? "low-pass" : "high-pass");
+        const std::vector<float> small = run(32, type);
+        const std::vector<float> large = run(4096, type);
+        const float peak = peakOf(large);
+        ASSERT_GT(peak, 0.02f);
+        ASSERT_TRUE(allFinite(small));
+        for (unsigned long i = 0; i < frames; ++i)
+            ASSERT_NEAR(small[i], large[i], 2e-3f * peak) << i;
+        // The note sounds from its first milliseconds on.
+        EXPECT_GT(peakOf(large, 0, 480), 0.3f * peak);
+    }
+}
+
 TEST(KivoKernel, TheRenderPathNeitherAllocatesNorFrees)
 {
     EngineHarness h(48000.0);

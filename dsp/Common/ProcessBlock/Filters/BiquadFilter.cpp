@@ -2,6 +2,34 @@
 
 #include <algorithm>
 
+#include "ProcessBlock/BufferChecks.h"
+
+namespace
+{
+// One section over n samples in place. Each output follows from the input and the last two inputs
+// and outputs (the direct-form-I history the state carries), so a constant input that has brought
+// the section to rest (that history repeating from one sample to the next) gives the same output for
+// every further sample: the recursion stops there, leaving the history the remaining samples would.
+void runSection(float* buffer, unsigned long n, const float* section, BiquadState* state)
+{
+    constexpr unsigned long probe = 3;
+    if (n > probe && BufferChecks::repeatsFirst(buffer, n))
+    {
+        SignalProcessing::biquad(buffer, section, buffer, probe, state);
+        // Two repeated outputs after two repeated inputs: the history after the second sample equals
+        // the one after the third.
+        if (BufferChecks::repeatsFirst(buffer, probe))
+        {
+            SignalProcessing::fill(buffer + probe, buffer[0], n - probe);
+            return;
+        }
+        SignalProcessing::biquad(buffer + probe, section, buffer + probe, n - probe, state);
+        return;
+    }
+    SignalProcessing::biquad(buffer, section, buffer, n, state);
+}
+} // namespace
+
 BiquadFilter::BiquadFilter(BiquadFilterType filterType, int filterOrder, int sectionCount)
     : type(filterType), order(std::min(filterOrder, sectionCount)), sections(sectionCount)
 {
@@ -47,6 +75,14 @@ void BiquadFilter::clear()
 {
     for (BiquadState* state : states)
         state->clear();
+}
+
+void BiquadFilter::clear(unsigned long channel)
+{
+    if (states.empty() || channel >= static_cast<unsigned long>(std::max(channels, 0)))
+        return;
+    for (int s = 0; s < sections; ++s)
+        stateFor(s, channel)->clear();
 }
 
 void BiquadFilter::setType(BiquadFilterType newType)
@@ -123,7 +159,7 @@ void BiquadFilter::processChunk(float* buffer, unsigned long n, unsigned long ch
     for (int s = 0; s < order; ++s)
     {
         BiquadState* state = stateFor(s, channel);
-        SignalProcessing::biquad(buffer, section, buffer, n, state);
+        runSection(buffer, n, section, state);
         // Denormal tails, NaN and blown-up values are not carried into the next chunk.
         state->clearBadStateValue();
     }

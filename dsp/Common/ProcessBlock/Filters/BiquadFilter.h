@@ -37,6 +37,8 @@ public:
     // when the rate changed.
     void init(int channels, double sampleRate) override;
     void clear() override;
+    // Forgets the histories of one channel (every section).
+    void clear(unsigned long channel);
 
     void setType(BiquadFilterType type);
     void setOrder(int order);

@@ -1,6 +1,7 @@
 #include "ProcessBlock/Filters/FilterStage.h"
 
 #include "Math/SignalProcessing.h"
+#include "ProcessBlock/BufferChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,14 @@ constexpr float smoothingQ = -3.0f;          // dB
 constexpr float envelopeScale = 0.97f;
 } // namespace
 
-FilterStage::FilterStage() : cutoffNotes(kMaxBlockFrames, 0.0f), envelopeTerm(kMaxBlockFrames, 0.0f) {}
+// Usable before init at the default two channels.
+FilterStage::FilterStage()
+    : smootherCentres(2, 0.0f),
+      centrePending(2, 1),
+      cutoffNotes(kMaxBlockFrames, 0.0f),
+      envelopeTerm(kMaxBlockFrames, 0.0f)
+{
+}
 
 void FilterStage::init(int newChannels, double newSampleRate)
 {
@@ -24,6 +32,9 @@ void FilterStage::init(int newChannels, double newSampleRate)
     envelope.init(1, newSampleRate);
     // The cutoff smoother always runs as one chunk.
     smoother.blockSize = kMaxBlockFrames;
+    const auto count = static_cast<std::size_t>(std::max(newChannels, 0));
+    smootherCentres.assign(count, 0.0f);
+    centrePending.assign(count, 1);
 }
 
 void FilterStage::setFilterState(bool on)
@@ -60,6 +71,7 @@ void FilterStage::setRetrigger(bool retrigger)
 void FilterStage::clear()
 {
     envelope.clear();
+    std::fill(centrePending.begin(), centrePending.end(), 1);
 }
 
 void FilterStage::preProcessEnvelope(float* notes, float* peak, float* gate, float* trigger, unsigned long n,
@@ -92,6 +104,33 @@ void FilterStage::preProcessEnvelope(float* notes, float* peak, float* gate, flo
     }
 }
 
+void FilterStage::centreSmoother(float* notes, unsigned long n, unsigned long channel)
+{
+    float centre = 0.0f;
+    if (channel < centrePending.size())
+    {
+        // A cutoff that is not a number cannot be a centre: the next one that is takes its place.
+        if (centrePending[channel] != 0 && std::isfinite(notes[0]))
+        {
+            smootherCentres[channel] = notes[0];
+            smoother.clear(channel);
+            centrePending[channel] = 0;
+        }
+        centre = smootherCentres[channel];
+    }
+
+    // Around the centre, a cutoff that holds it leaves the smoother's history at rest.
+    if (centre != 0.0f)
+        SignalProcessing::add_s(notes, -centre, notes, n);
+    BiquadFilterParameters smoothing;
+    smoothing.frequency = smoothingFrequency;
+    smoothing.q = smoothingQ;
+    smoothing.gain = 0.0f;
+    smoother.process(notes, n, channel, smoothing);
+    if (centre != 0.0f)
+        SignalProcessing::add_s(notes, centre, notes, n);
+}
+
 float FilterStage::maximumCutoffNote() const
 {
     const float u = static_cast<float>(0.5 * 0.97) * static_cast<float>(sampleRate);
@@ -114,23 +153,26 @@ void FilterStage::process(float* buffer, unsigned long n, unsigned long channel,
     if (p.writeBack || static_cast<long>(channel) == channels - 1)
         std::memcpy(p.cutoff, notes, n * sizeof(float));
 
-    BiquadFilterParameters smoothing;
-    smoothing.frequency = smoothingFrequency;
-    smoothing.q = smoothingQ;
-    smoothing.gain = 0.0f;
-    smoother.process(notes, n, channel, smoothing);
+    centreSmoother(notes, n, channel);
 
-    // Clamp to a safe range below Nyquist; a NaN cutoff takes the lowest note.
+    // Clamp to a safe range below Nyquist, then note number to Hz: 8.1757994 x 2^(note / 12). A NaN
+    // cutoff takes the lowest note. A cutoff that holds still is converted once, by the same routines.
     const float highest = std::max(maximumCutoffNote(), minimumCutoffNote);
-    for (unsigned long i = 0; i < n; ++i)
-        if (notes[i] != notes[i])
-            notes[i] = minimumCutoffNote;
-    SignalProcessing::clip(notes, minimumCutoffNote, highest, notes, n);
-
-    // Note number to Hz: 8.1757994 x 2^(note / 12).
-    SignalProcessing::mul_s(notes, 0.0577622652f, notes, n);
-    SignalProcessing::exp(notes, notes, n);
-    SignalProcessing::mul_s(notes, 8.1757994f, notes, n);
+    auto toHertz = [highest](float* x, unsigned long count) {
+        for (unsigned long i = 0; i < count; ++i)
+            x[i] = x[i] != x[i] ? minimumCutoffNote : x[i];
+        SignalProcessing::clip(x, minimumCutoffNote, highest, x, count);
+        SignalProcessing::mul_s(x, 0.0577622652f, x, count);
+        SignalProcessing::exp(x, x, count);
+        SignalProcessing::mul_s(x, 8.1757994f, x, count);
+    };
+    if (BufferChecks::holdsStill(notes, n))
+    {
+        toHertz(notes, 1);
+        SignalProcessing::fill(notes + 1, notes[0], n - 1);
+    }
+    else
+        toHertz(notes, n);
 
     BiquadFilterParameters filtering;
     filtering.frequencyBuffer = notes;

@@ -41,7 +41,8 @@ public:
     void setFilterOrder(int order);
     void setRetrigger(bool retrigger);
 
-    // Restarts the envelope; the filters keep their histories.
+    // Restarts the envelope; the filters keep their histories, except that the cutoff smoother starts
+    // again at the next cutoff it receives (as after init).
     void clear();
 
     // Envelope plus key-tracking term of the call. notes: the voice's pitch per sample; peak, gate and
@@ -64,6 +65,14 @@ public:
     BiquadFilter smoother { BiquadFilterType::lowPass, 1, 1 };
 
 private:
+    // The cutoff smoother works around a centre per channel, the first cutoff it received after init
+    // or clear: a note that starts from silence starts at its own cutoff instead of sweeping up from
+    // wherever the smoother's history happens to be (note 0 after loading).
+    void centreSmoother(float* notes, unsigned long n, unsigned long channel);
+
+    std::vector<float> smootherCentres;
+    std::vector<char> centrePending; // per channel: the next cutoff becomes the centre
+
     std::vector<float> cutoffNotes;
     std::vector<float> envelopeTerm;
     double sampleRate = 44100.0;

@@ -11,6 +11,14 @@ struct GainParameters
     bool useGainBuffer = false;
 };
 
+// A gain already converted to a linear factor: one value for the call or one per sample.
+struct LinearGain
+{
+    float value = 1.0f;
+    const float* buffer = nullptr;
+    bool useBuffer = false;
+};
+
 // Multiplies a buffer by a gain in decibels, one value for the call or one per sample.
 class Gain : public MonoProcessBlock<GainParameters>
 {
@@ -20,6 +28,13 @@ public:
     void process(float* buffer, unsigned long n, GainParameters parameters) override;
     // Gain per sample from gainBuffer; a null buffer means 0 dB (signal unchanged).
     void process(float* buffer, unsigned long n, float* gainBuffer);
+
+    // The factors the buffer form of process multiplies by, for a caller that applies the same gain
+    // to several signals. factors receives n values unless every gain of the call is the same; then
+    // the result carries that one factor. A null gain buffer gives the factor 1.
+    static LinearGain factorsOf(const float* gainBuffer, unsigned long n, float* factors);
+    // buffer x the factors.
+    static void apply(float* buffer, unsigned long n, const LinearGain& gain);
 
 private:
     std::vector<float> work;

@@ -1,13 +1,18 @@
 #include "ADSR.h"
 
 #include "Math/SignalProcessing.h"
+#include "ProcessBlock/BufferChecks.h"
 
 #include <algorithm>
+#include <cfloat>
 
 namespace VarnikDSP
 {
 namespace
 {
+using BufferChecks::allZero;
+using BufferChecks::holdsStill;
+
 constexpr float minimumTime = 0.01f; // ms
 
 // Clamps to lower ... upper; a NaN sum takes the upper bound, then the lower one.
@@ -18,6 +23,96 @@ inline float bounded(float x, float lower, float upper)
     if (!(x >= lower))
         x = lower;
     return x;
+}
+
+// A time from a buffer as an increment: 1000 / (max(t, 0.01) x sampleRate), the arithmetic of the
+// whole-buffer conversion for one sample.
+inline float bufferIncrement(float time, float rate)
+{
+    const float t = time < minimumTime ? minimumTime : (time > FLT_MAX ? FLT_MAX : time);
+    return 1000.0f / (t * rate);
+}
+
+// A time given as a value: exactly 0 completes the step in one sample.
+inline float valueIncrement(float time, float rate)
+{
+    if (time == 0.0f)
+        return 1.0f;
+    return 1000.0f / ((time > minimumTime ? time : minimumTime) * rate);
+}
+
+// Inputs of one sample after the events have been applied.
+struct StepInputs
+{
+    float peak;
+    float sustain;
+    float attackIncrement;
+    float decayIncrement;
+    float releaseIncrement;
+};
+
+// The level after a change within lower ... upper. A release or decay that reaches the silence
+// level ends at exactly 0.
+inline float moved(float level, float change, float lower, float upper)
+{
+    float next = bounded(level + change, lower, upper);
+    if (next != next)
+        next = 0.0f; // both bounds NaN: never carry a NaN level
+    if (change < 0.0f && next < ADSR::silenceLevel && lower < ADSR::silenceLevel)
+        next = 0.0f;
+    return next;
+}
+
+// One decay step towards target, upwards or downwards.
+inline float decayed(float level, float target, float increment)
+{
+    if (level > target)
+        return moved(level, -(level - target) * increment, target, 1.0f);
+    if (level < target)
+        return moved(level, (target - level) * increment, 0.0f, target);
+    return moved(level, 0.0f, 0.0f, 1.0f);
+}
+
+// One release step: a straight fall from releaseStart; idle at 0.
+inline float released(float level, float releaseStart, float increment)
+{
+    if (level == 0.0f)
+        return level;
+    return moved(level, -releaseStart * increment, 0.0f, 1.0f);
+}
+
+// One sample of the state machine: returns the level before the step and moves level (and, at the
+// ends of the attack and the fade, state) on.
+inline float step(int& state, float& level, float releaseStart, const StepInputs& in)
+{
+    const float v = in.peak;
+    const float out = level;
+
+    if (state == ADSR::Attack)
+    {
+        if (level == v)
+            state = ADSR::Decay;
+        else
+        {
+            // Rising to the peak; above it the level holds until an event.
+            level = v > level ? moved(level, in.attackIncrement * v, 0.0f, v) : moved(level, 0.0f, 0.0f, 1.0f);
+            return out;
+        }
+    }
+
+    if (state == ADSR::Decay)
+        level = decayed(level, in.sustain * v, in.decayIncrement);
+    else if (state == ADSR::Release)
+        level = released(level, releaseStart, in.releaseIncrement);
+    else if (state == ADSR::Fade || state == ADSR::FastRelease)
+    {
+        level = moved(level, -v * (1.0f / 128.0f), 0.0f, 1.0f);
+        if (state == ADSR::Fade && level == 0.0f)
+            state = ADSR::Attack;
+    }
+    else
+        level = moved(level, 0.0f, 0.0f, 1.0f);
+    return out;
 }
 } // namespace
 
@@ -50,10 +145,7 @@ void ADSR::fillIncrements(float* increments, unsigned long n, float value, const
         SignalProcessing::s_div(1000.0f, increments, increments, n);
         return;
     }
-    float increment = 1.0f;
-    if (value != 0.0f)
-        increment = 1000.0f / ((value > minimumTime ? value : minimumTime) * rate);
-    SignalProcessing::fill(increments, increment, n);
+    SignalProcessing::fill(increments, valueIncrement(value, rate), n);
 }
 
 void ADSR::process(float* out, unsigned long n, float* gate, float* peak, float* trigger, ADSRParameters p)
@@ -66,17 +158,12 @@ void ADSR::process(float* out, unsigned long n, float* gate, float* peak, float*
     if (state == Release || state == FastRelease)
         attackLatched = (p.useAttackBuffer && p.attackBuffer != nullptr) ? p.attackBuffer[0] : p.attack;
 
-    if (perSampleAttack && p.useAttackBuffer && p.attackBuffer != nullptr)
-        fillIncrements(attackIncrements.data(), n, 0.0f, p.attackBuffer, true);
-    else
-        fillIncrements(attackIncrements.data(), n, attackLatched, nullptr, false);
-    fillIncrements(decayIncrements.data(), n, p.decay, p.decayBuffer, p.useDecayBuffer);
-    fillIncrements(releaseIncrements.data(), n, p.release, p.releaseBuffer, p.useReleaseBuffer);
-
-    const bool sustainFromBuffer = p.useSustainBuffer && p.sustainBuffer != nullptr;
-    const float* attackIncrement = attackIncrements.data();
-    const float* decayIncrement = decayIncrements.data();
-    const float* releaseIncrement = releaseIncrements.data();
+    const float rate = static_cast<float>(sampleRate);
+    const bool attackPerSample = perSampleAttack && p.useAttackBuffer && p.attackBuffer != nullptr;
+    const float* attackBuffer = attackPerSample ? p.attackBuffer : nullptr;
+    const float* decayBuffer = (p.useDecayBuffer && p.decayBuffer != nullptr) ? p.decayBuffer : nullptr;
+    const float* releaseBuffer = (p.useReleaseBuffer && p.releaseBuffer != nullptr) ? p.releaseBuffer : nullptr;
+    const float* sustainBuffer = (p.useSustainBuffer && p.sustainBuffer != nullptr) ? p.sustainBuffer : nullptr;
 
     // Work on locals: the output buffer could alias the members as far as the compiler knows, which
     // would force every field through memory on every sample.
@@ -85,12 +172,9 @@ void ADSR::process(float* out, unsigned long n, float* gate, float* peak, float*
     bool wasOpen = gateWasOpen;
     float startOfRelease = releaseStart;
 
-    for (unsigned long i = 0; i < n; ++i)
-    {
+    // The events of one sample, checked in order; returns the sample's gate.
+    auto applyEvents = [&](unsigned long i) {
         const float g = gate != nullptr ? gate[i] : 0.0f;
-        const float v = peak != nullptr ? peak[i] : 1.0f;
-
-        // Events.
         if (g == 0.0f && wasOpen)
         {
             if (currentState != FastRelease)
@@ -103,64 +187,114 @@ void ADSR::process(float* out, unsigned long n, float* gate, float* peak, float*
         {
             currentState = attackFromCurrentLevel ? Attack : Fade;
         }
+        return g;
+    };
 
-        float change = 0.0f;
-        float lower = 0.0f;
-        float upper = 1.0f;
-        bool idle = false;
+    // Most calls hold their inputs still: a held note, a release, silence. Then only the first sample
+    // can carry an event (a gate that stays where it is neither opens nor closes), and every later
+    // sample repeats the same step on constant inputs, until the level stops moving. Only the inputs
+    // that the state after the first sample's events can reach need to hold still.
+    const float firstGate = applyEvents(0);
+    bool usesPeak = false;
+    bool usesAttack = false;
+    bool usesDecay = false;
+    bool usesRelease = false;
+    switch (currentState)
+    {
+        case Attack:
+        case Fade: // fade, then attack, then decay
+            usesPeak = usesAttack = usesDecay = true;
+            break;
+        case Decay:
+            usesPeak = usesDecay = true;
+            break;
+        case Release:
+            usesRelease = currentLevel != 0.0f;
+            break;
+        case FastRelease:
+            usesPeak = true;
+            break;
+        default:
+            break;
+    }
+    auto still = [n](bool used, const float* buffer) { return !used || buffer == nullptr || holdsStill(buffer, n); };
+    const bool steady = (!retrigger || trigger == nullptr || allZero(trigger, n)) && still(true, gate)
+                        && still(usesPeak, peak) && still(usesDecay, sustainBuffer) && still(usesAttack, attackBuffer)
+                        && still(usesDecay, decayBuffer) && still(usesRelease, releaseBuffer);
 
-        if (currentState == Attack)
-        {
-            if (currentLevel == v)
-            {
-                currentState = Decay;
-            }
-            else if (v > currentLevel)
-            {
-                change = attackIncrement[i] * v;
-                upper = v;
-            }
-        }
+    if (steady)
+    {
+        StepInputs in;
+        in.peak = peak != nullptr ? peak[0] : 1.0f;
+        in.sustain = sustainBuffer != nullptr ? sustainBuffer[0] : p.sustain;
+        in.attackIncrement = attackBuffer != nullptr ? bufferIncrement(attackBuffer[0], rate) : valueIncrement(attackLatched, rate);
+        in.decayIncrement = decayBuffer != nullptr ? bufferIncrement(decayBuffer[0], rate) : valueIncrement(p.decay, rate);
+        in.releaseIncrement = releaseBuffer != nullptr ? bufferIncrement(releaseBuffer[0], rate) : valueIncrement(p.release, rate);
 
-        if (currentState == Decay)
+        out[0] = step(currentState, currentLevel, startOfRelease, in);
+        wasOpen = firstGate != 0.0f;
+
+        // Same state, same level, same inputs: every further sample is this one again.
+        auto atRest = [](float before, float after) { return BufferChecks::bitsOf(before) == BufferChecks::bitsOf(after); };
+        unsigned long i = 1;
+        if (currentState == Decay || currentState == Release)
         {
-            const float target = (sustainFromBuffer ? p.sustainBuffer[i] : p.sustain) * v;
-            if (currentLevel > target)
+            // Neither state ends without an event: the step specialised for the one that holds.
+            auto run = [&](auto stepOnce) {
+                for (; i < n; ++i)
+                {
+                    const float before = currentLevel;
+                    out[i] = before;
+                    stepOnce();
+                    if (atRest(before, currentLevel))
+                    {
+                        SignalProcessing::fill(out + i + 1, before, n - i - 1);
+                        break;
+                    }
+                }
+            };
+            if (currentState == Decay)
             {
-                change = -(currentLevel - target) * decayIncrement[i];
-                lower = target;
+                const float target = in.sustain * in.peak;
+                run([&] { currentLevel = decayed(currentLevel, target, in.decayIncrement); });
             }
-            else if (currentLevel < target)
-            {
-                change = (target - currentLevel) * decayIncrement[i];
-                upper = target;
-            }
-        }
-        else if (currentState == Release)
-        {
-            if (currentLevel == 0.0f)
-                idle = true;
             else
-                change = -startOfRelease * releaseIncrement[i];
+                run([&] { currentLevel = released(currentLevel, startOfRelease, in.releaseIncrement); });
+            i = n;
         }
-        else if (currentState == Fade || currentState == FastRelease)
+        for (; i < n; ++i)
         {
-            change = -v * (1.0f / 128.0f);
+            const int before = currentState;
+            const float held = currentLevel;
+            out[i] = step(currentState, currentLevel, startOfRelease, in);
+            if (currentState == before && atRest(held, currentLevel))
+            {
+                SignalProcessing::fill(out + i + 1, held, n - i - 1);
+                break;
+            }
         }
+    }
+    else
+    {
+        fillIncrements(attackIncrements.data(), n, attackLatched, attackBuffer, attackBuffer != nullptr);
+        fillIncrements(decayIncrements.data(), n, p.decay, decayBuffer, decayBuffer != nullptr);
+        fillIncrements(releaseIncrements.data(), n, p.release, releaseBuffer, releaseBuffer != nullptr);
+        const float* attackIncrement = attackIncrements.data();
+        const float* decayIncrement = decayIncrements.data();
+        const float* releaseIncrement = releaseIncrements.data();
 
-        out[i] = currentLevel;
-        if (!idle)
+        for (unsigned long i = 0; i < n; ++i)
         {
-            float next = bounded(currentLevel + change, lower, upper);
-            if (next != next)
-                next = 0.0f; // both bounds NaN: never carry a NaN level
-            if (change < 0.0f && next < silenceLevel && lower < silenceLevel)
-                next = 0.0f;
-            currentLevel = next;
-            if (currentState == Fade && currentLevel == 0.0f)
-                currentState = Attack;
+            const float g = i == 0 ? firstGate : applyEvents(i);
+            StepInputs in;
+            in.peak = peak != nullptr ? peak[i] : 1.0f;
+            in.sustain = sustainBuffer != nullptr ? sustainBuffer[i] : p.sustain;
+            in.attackIncrement = attackIncrement[i];
+            in.decayIncrement = decayIncrement[i];
+            in.releaseIncrement = releaseIncrement[i];
+            out[i] = step(currentState, currentLevel, startOfRelease, in);
+            wasOpen = (g != 0.0f);
         }
-        wasOpen = (g != 0.0f);
     }
 
     level = currentLevel;

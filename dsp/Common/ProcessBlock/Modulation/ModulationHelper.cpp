@@ -1,6 +1,7 @@
 #include "ProcessBlock/Modulation/ModulationHelper.h"
 
 #include "Math/SignalProcessing.h"
+#include "ProcessBlock/BufferChecks.h"
 #include "Parameters/ModulationDestination.h"
 #include "Parameters/Parameter.h"
 #include "Parameters/ParameterBufferList.h"
@@ -10,9 +11,14 @@
 
 namespace
 {
-// Constant over the call and 0: the routing cannot change anything.
+// Constant over the call and 0: the routing cannot change anything. (As the extrema see it: NaN
+// samples do not count.)
 bool isSilent(const float* values, unsigned long n)
 {
+    if (BufferChecks::allZero(values, n))
+        return true;
+    if (values[0] != 0.0f)
+        return false;
     float lowest = 0.0f;
     float highest = 0.0f;
     SignalProcessing::minMax(values, &lowest, &highest, n);
@@ -98,8 +104,8 @@ void ModulationHelper::processDestinations(ModulationNode node, unsigned long n,
     }
 
     // A value the conversions could not represent (the log of 0 or less) ends at the lower bound.
+    const float lower = e.lower;
     for (unsigned long i = 0; i < n; ++i)
-        if (destination[i] != destination[i])
-            destination[i] = e.lower;
+        destination[i] = destination[i] != destination[i] ? lower : destination[i];
     SignalProcessing::clip(destination, e.lower, e.upper, destination, n);
 }

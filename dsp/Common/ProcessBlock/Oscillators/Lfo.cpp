@@ -20,6 +20,39 @@ bool isUsable(float value)
     return std::isfinite(value) && value > 0.0f;
 }
 
+// How many times in a row `timer += step` can run while the timer stays below `limit`, at most
+// `maximum` times, when that count follows without doing the additions one by one; 0 when it
+// cannot tell. Within one binade [2^e, 2^(e+1)) of the timer every float is a multiple of its ulp u,
+// so each rounded sum adds the same amount: step rounded to a multiple of u (unless step lies
+// exactly halfway between two multiples, where the rounding alternates). The run stops short of
+// the binade's top, where the ulp doubles; the caller adds the steps near it one at a time.
+unsigned long stepsBelow(float timer, float step, float limit, unsigned long maximum)
+{
+    if (!(timer >= 2.0f * step) || !(step > 0.0f) || !(timer < limit) || !std::isfinite(limit))
+        return 0;
+    int exponent = 0;
+    std::frexp(timer, &exponent); // timer in [2^(exponent - 1), 2^exponent)
+    const double top = std::ldexp(1.0, exponent);
+    const double ulp = std::ldexp(1.0, exponent - 1 - 23);
+    const double added = static_cast<double>(timer + step) - static_cast<double>(timer);
+    if (std::fabs(static_cast<double>(step) - added) * 2.0 == ulp)
+        return 0; // halfway case
+    const double t = timer;
+    if (added == 0.0)
+        return maximum; // the step is lost in rounding: the timer stands still
+    // Largest j with t + j added <= the highest value that cannot round up into the next binade
+    // and below the limit. Every t + j added here is exact in double precision.
+    const double highest = std::min(top - 2.0 * ulp, std::nextafter(static_cast<double>(limit), 0.0));
+    if (highest < t + added)
+        return 0;
+    auto j = static_cast<unsigned long>(std::floor((highest - t) / added));
+    while (t + static_cast<double>(j + 1) * added <= highest)
+        ++j;
+    while (j > 0 && t + static_cast<double>(j) * added > highest)
+        --j;
+    return std::min(j, maximum);
+}
+
 // The C library's generator, seeded once by the kernel; called off the audio thread only
 // (construction and init).
 uint64_t seedFromLibrary()
@@ -202,6 +235,32 @@ void Lfo::advanceHoldTimer(unsigned long n, float period, const LfoParameters& p
     const bool hasStereo = p.stereoPhase != nullptr;
     const float h = hasStereo ? p.stereoPhase[0] : 0.0f;
     const bool restarts = syncMode == syncTrigger && trigger != nullptr;
+
+    if (!hasStereo && !restarts)
+    {
+        // Nothing but the timer moves between the draws: jump over the additions that reach
+        // neither the next draw nor the top of the timer's binade.
+        for (unsigned long i = 0; i < n;)
+        {
+            const unsigned long skip = stepsBelow(holdTimer, step, halfPeriod, n - i);
+            if (skip > 0)
+            {
+                holdTimer = static_cast<float>(static_cast<double>(holdTimer)
+                                               + static_cast<double>(skip) * (static_cast<double>(holdTimer + step)
+                                                                              - static_cast<double>(holdTimer)));
+                i += skip;
+                continue;
+            }
+            holdTimer += step;
+            if (holdTimer >= halfPeriod)
+            {
+                heldA = heldB = drawRandom();
+                holdTimer -= halfPeriod;
+            }
+            ++i;
+        }
+        return;
+    }
 
     for (unsigned long i = 0; i < n; ++i)
     {

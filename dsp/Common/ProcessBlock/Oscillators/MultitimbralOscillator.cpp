@@ -1,6 +1,7 @@
 #include "ProcessBlock/Oscillators/MultitimbralOscillator.h"
 
 #include "Math/SignalProcessing.h"
+#include "ProcessBlock/BufferChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,14 +9,40 @@
 
 namespace VarnikDSP
 {
+namespace
+{
+// Triangular weight of the member at index for the scaled position x:
+// min(1 - clamp(x - index, 0, 1), clamp(x - index + 1, 0, 1)).
+inline float memberWeight(float x, float index)
+{
+    const float d = x - index;
+    const float lower = d < 0.0f ? 0.0f : (1.0f < d ? 1.0f : d);
+    const float falling = 1.0f - lower;
+    const float shifted = d + 1.0f;
+    const float rising = shifted < 0.0f ? 0.0f : (1.0f < shifted ? 1.0f : shifted);
+    return rising < falling ? rising : falling;
+}
+} // namespace
+
 MultitimbralOscillator::MultitimbralOscillator(std::vector<OscType> memberTypes, bool bandLimited)
     : OscillatorGroup(std::move(memberTypes), bandLimited),
       memberBuffer(kMaxBlockFrames, 0.0f),
       phaseBuffer(kMaxBlockFrames, 0.0f),
       positionBuffer(kMaxBlockFrames, 0.0f),
       pulseWidthBuffer(kMaxBlockFrames, 0.0f),
-      weightBuffer(kMaxBlockFrames, 0.0f)
+      weightBuffer(kMaxBlockFrames, 0.0f),
+      risingBuffer(kMaxBlockFrames, 0.0f)
 {
+    for (const OscType& member : types)
+        membersBendWithShaper = membersBendWithShaper || member.timeShapeMode == Oscillator::waveshaperBend;
+}
+
+void MultitimbralOscillator::advance(unsigned long n, unsigned long channel, MultitimbralOscillatorParameters p)
+{
+    n = std::min(n, kMaxBlockFrames);
+    if (n == 0 || oscillators.empty())
+        return;
+    runPhasor(phaseBuffer.data(), n, channel, p.oscillator);
 }
 
 void MultitimbralOscillator::process(float* out, unsigned long n, unsigned long channel, MultitimbralOscillatorParameters p)
@@ -30,21 +57,77 @@ void MultitimbralOscillator::process(float* out, unsigned long n, unsigned long 
 
     runPhasor(phaseBuffer.data(), n, channel, p.oscillator);
 
-    float* position = positionBuffer.data();
-    if (p.positionBuffer != nullptr)
-        std::memcpy(position, p.positionBuffer, n * sizeof(float));
-    else
-        SignalProcessing::fill(position, p.position, n);
-
     OscillatorParameters memberParameters = p.oscillator;
     memberParameters.phaseIsInput = true;
 
+    // The members share the frequencies: the band-limited ones share one sub-table choice.
+    Oscillator::SubTableChoice subTables;
+    bool subTablesChosen = false;
+    auto runMember = [&](long i) {
+        Oscillator& member = *oscillators[static_cast<std::size_t>(i)];
+        if (member.readsTables() && !subTablesChosen)
+        {
+            subTables = chooseSubTables(p.oscillator, n);
+            subTablesChosen = true;
+        }
+        std::memcpy(memberBuffer.data(), phaseBuffer.data(), n * sizeof(float));
+        member.process(memberBuffer.data(), n, channel, memberParameters, &subTables);
+    };
+
     const float memberCount = static_cast<float>(oscillators.size());
+    const float a = memberCount / (memberCount + 1.0f);
+    const float w = memberCount - 1.0f;
+    const long lastIndex = static_cast<long>(oscillators.size()) - 1;
+
+    // A position that holds still over the call (the usual case): the whole-buffer arithmetic below
+    // gives every sample the same values, so it runs once, on one sample, through the same routines.
+    const float* source = p.positionBuffer;
+    if (source == nullptr || BufferChecks::holdsStill(source, n))
+    {
+        float x = source != nullptr ? source[0] : p.position;
+        if (pulseWidthFromPosition)
+        {
+            float pulseWidth = 0.0f;
+            SignalProcessing::clip(&x, a, 1.0f, &pulseWidth, 1);
+            SignalProcessing::add_s(&pulseWidth, -a, &pulseWidth, 1);
+            SignalProcessing::mul_s_add_s(&pulseWidth, 1.0f / (1.0f - a) * 0.95f * 0.5f, 0.5f, &pulseWidth, 1);
+            if (membersBendWithShaper)
+            {
+                // A waveshaper treats a buffer and a value of the same amount differently: keep the buffer.
+                SignalProcessing::fill(pulseWidthBuffer.data(), pulseWidth, n);
+                memberParameters.shape = 0.5f;
+                memberParameters.shapeBuffer = pulseWidthBuffer.data();
+                memberParameters.useShapeBuffer = true;
+            }
+            else
+            {
+                memberParameters.shape = pulseWidth;
+                memberParameters.shapeBuffer = nullptr;
+                memberParameters.useShapeBuffer = false;
+            }
+            SignalProcessing::mul_s(&x, 1.0f / a, &x, 1);
+        }
+        if (x != x)
+            x = 0.0f;
+        SignalProcessing::clip(&x, 0.0f, 1.0f, &x, 1);
+        const long first = std::clamp(static_cast<long>(std::floor(x * w)), 0L, lastIndex);
+        const long last = std::clamp(static_cast<long>(std::ceil(x * w)), 0L, lastIndex);
+        SignalProcessing::mul_s(&x, w, &x, 1);
+        for (long i = first; i <= last; ++i)
+        {
+            runMember(i);
+            SignalProcessing::mul_s_add(memberBuffer.data(), memberWeight(x, static_cast<float>(i)), out, out, n);
+        }
+        return;
+    }
+
+    float* position = positionBuffer.data();
+    std::memcpy(position, source, n * sizeof(float));
+
     if (pulseWidthFromPosition)
     {
         // Up to position a the pulse width stays 0.5; from a to 1 it rises to 0.975, and the morph
         // range is stretched so that a already reaches the last member.
-        const float a = memberCount / (memberCount + 1.0f);
         float* pulseWidth = pulseWidthBuffer.data();
         SignalProcessing::clip(position, a, 1.0f, pulseWidth, n);
         SignalProcessing::add_s(pulseWidth, -a, pulseWidth, n);
@@ -57,15 +140,12 @@ void MultitimbralOscillator::process(float* out, unsigned long n, unsigned long 
 
     // NaN positions count as 0 so that member selection always stays within the list.
     for (unsigned long i = 0; i < n; ++i)
-        if (position[i] != position[i])
-            position[i] = 0.0f;
+        position[i] = position[i] != position[i] ? 0.0f : position[i];
     SignalProcessing::clip(position, 0.0f, 1.0f, position, n);
 
-    const float w = memberCount - 1.0f;
     float lowest = 0.0f;
     float highest = 0.0f;
     SignalProcessing::minMax(position, &lowest, &highest, n);
-    const long lastIndex = static_cast<long>(oscillators.size()) - 1;
     const long first = std::clamp(static_cast<long>(std::floor(lowest * w)), 0L, lastIndex);
     const long last = std::clamp(static_cast<long>(std::ceil(highest * w)), 0L, lastIndex);
 
@@ -73,20 +153,19 @@ void MultitimbralOscillator::process(float* out, unsigned long n, unsigned long 
     SignalProcessing::mul_s(position, w, position, n);
 
     float* weight = weightBuffer.data();
+    float* rising = risingBuffer.data();
     for (long i = first; i <= last; ++i)
     {
+        // The weight of memberWeight, for every sample, in whole-buffer steps of the same arithmetic:
+        // d = x - i, falling = 1 - clamp(d, 0, 1) (exact either way), rising = clamp(d + 1, 0, 1).
         const float index = static_cast<float>(i);
-        // min(1 - clamp(x - i, 0, 1), clamp(x - i + 1, 0, 1)) with x = position * w
-        for (unsigned long s = 0; s < n; ++s)
-        {
-            const float d = position[s] - index;
-            const float falling = 1.0f - std::clamp(d, 0.0f, 1.0f);
-            const float rising = std::clamp(d + 1.0f, 0.0f, 1.0f);
-            weight[s] = std::min(falling, rising);
-        }
-
-        std::memcpy(memberBuffer.data(), phaseBuffer.data(), n * sizeof(float));
-        oscillators[static_cast<std::size_t>(i)]->process(memberBuffer.data(), n, channel, memberParameters);
+        SignalProcessing::add_s(position, -index, rising, n);
+        SignalProcessing::clip(rising, 0.0f, 1.0f, weight, n);
+        SignalProcessing::mul_s_add_s(weight, -1.0f, 1.0f, weight, n);
+        SignalProcessing::add_s(rising, 1.0f, rising, n);
+        SignalProcessing::clip(rising, 0.0f, 1.0f, rising, n);
+        SignalProcessing::min_compare(rising, weight, weight, n);
+        runMember(i);
         SignalProcessing::mul_add(memberBuffer.data(), weight, out, out, n);
     }
 }

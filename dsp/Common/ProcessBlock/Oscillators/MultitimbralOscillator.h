@@ -25,6 +25,10 @@ public:
     // Overwrites out with n (<= 4096) samples of the channel.
     void process(float* out, unsigned long n, unsigned long channel, MultitimbralOscillatorParameters parameters) override;
 
+    // Moves the channel's phase on exactly as process would, without computing the members: for a
+    // caller that has no use for the output of this call.
+    void advance(unsigned long n, unsigned long channel, MultitimbralOscillatorParameters parameters);
+
     bool pulseWidthFromPosition = false;
 
 private:
@@ -33,5 +37,7 @@ private:
     std::vector<float> positionBuffer;
     std::vector<float> pulseWidthBuffer;
     std::vector<float> weightBuffer;
+    std::vector<float> risingBuffer;
+    bool membersBendWithShaper = false;
 };
 } // namespace VarnikDSP

@@ -1,6 +1,7 @@
 #include "ProcessBlock/Oscillators/Oscillator.h"
 
 #include "Math/SignalProcessing.h"
+#include "ProcessBlock/BufferChecks.h"
 #include "ProcessBlock/Oscillators/Wavetables.h"
 
 #include <algorithm>
@@ -60,6 +61,12 @@ void Oscillator::clear()
 
 void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, OscillatorParameters p)
 {
+    process(buffer, n, channel, p, nullptr);
+}
+
+void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, OscillatorParameters p,
+                         const SubTableChoice* subTables)
+{
     n = std::min(n, kMaxBlockFrames);
     if (n == 0)
         return;
@@ -103,13 +110,10 @@ void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, 
 
     // Band-limited reads take the sub-table from the frequency buffer; a caller without one gets its
     // single frequency for the whole call.
-    const float* frequency = p.frequencyBuffer;
-    const bool readsTable = bandLimited && (type == triangle || type == saw || type == square);
-    if (readsTable && frequency == nullptr)
-    {
-        SignalProcessing::fill(work[5].data(), p.frequency, n);
-        frequency = work[5].data();
-    }
+    SubTableChoice choice;
+    if (readsTables())
+        choice = subTables != nullptr ? *subTables
+                                      : chooseSubTables(p.frequencyBuffer, p.frequency, n, work[1].data());
 
     switch (type)
     {
@@ -123,7 +127,7 @@ void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, 
             break;
         case triangle:
             if (bandLimited)
-                generateWave(buffer, n, frequency, triangleTable);
+                readTable(buffer, n, choice, triangleTable, work[2].data());
             else
             {
                 // 1 - 4 min(p, 1 - p)
@@ -135,13 +139,13 @@ void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, 
             break;
         case saw:
             if (bandLimited)
-                generateWave(buffer, n, frequency, sawTable);
+                readTable(buffer, n, choice, sawTable, work[2].data());
             else
                 SignalProcessing::mul_s_add_s(buffer, 2.0f, -1.0f, buffer, n);
             break;
         case square:
             if (bandLimited)
-                processSquare(buffer, n, frequency);
+                processSquare(buffer, n, choice);
             else
                 SignalProcessing::limit(buffer, 0.5f, 1.0f, buffer, n);
             break;
@@ -156,8 +160,36 @@ void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, 
 
 void Oscillator::processNoise(float* buffer, unsigned long n)
 {
+    // Eight interleaved runs of the same sequence, each stepping eight states at a time
+    // (s -> a^8 s + c (a^7 + ... + 1) modulo 2^32), so the loop vectorises; the values are those
+    // of the one-step recursion.
+    constexpr unsigned long lanes = 8;
     uint32_t s = noiseSource.state;
-    for (unsigned long i = 0; i < n; ++i)
+    unsigned long i = 0;
+    if (n >= lanes)
+    {
+        uint32_t multiplier = 1;
+        uint32_t increment = 0;
+        for (unsigned long k = 0; k < lanes; ++k)
+        {
+            increment = Noise::nextState(increment); // c (a^k + ... + 1)
+            multiplier *= 435898247u;
+        }
+        uint32_t states[lanes];
+        for (unsigned long k = 0; k < lanes; ++k)
+        {
+            states[k] = s;
+            s = Noise::nextState(s);
+        }
+        for (; i + lanes <= n; i += lanes)
+            for (unsigned long k = 0; k < lanes; ++k)
+            {
+                buffer[i + k] = Noise::sampleFromState(states[k]);
+                states[k] = states[k] * multiplier + increment;
+            }
+        s = states[0];
+    }
+    for (; i < n; ++i)
     {
         buffer[i] = Noise::sampleFromState(s);
         s = Noise::nextState(s);
@@ -165,35 +197,37 @@ void Oscillator::processNoise(float* buffer, unsigned long n)
     noiseSource.state = s;
 }
 
-bool Oscillator::computeSubTables(const float* frequency, unsigned long n, float* subTables, float& steady)
+Oscillator::SubTableChoice Oscillator::chooseSubTables(const float* frequency, float value, unsigned long n,
+                                                       float* scratch)
 {
-    float lowest = 0.0f;
-    float highest = 0.0f;
-    SignalProcessing::minMax(frequency, &lowest, &highest, n);
-    if (lowest == highest && lowest == frequency[0])
+    SubTableChoice choice;
+    if (frequency == nullptr || BufferChecks::holdsStillIgnoringNaN(frequency, n))
     {
         // The same arithmetic as the per-sample path, once.
-        SignalProcessing::s_div(nyquistOfTables, frequency, &steady, 1);
+        float steady = frequency != nullptr ? frequency[0] : value;
+        SignalProcessing::s_div(nyquistOfTables, &steady, &steady, 1);
         SignalProcessing::truncToInt(&steady, &steady, 1);
         SignalProcessing::clip(&steady, 0.0f, maxSubTable, &steady, 1);
-        return true;
+        choice.steady = steady;
+        return choice;
     }
-    SignalProcessing::s_div(nyquistOfTables, frequency, subTables, n);
-    SignalProcessing::truncToInt(subTables, subTables, n);
-    SignalProcessing::clip(subTables, 0.0f, maxSubTable, subTables, n);
-    return false;
+    SignalProcessing::s_div(nyquistOfTables, frequency, scratch, n);
+    SignalProcessing::truncToInt(scratch, scratch, n);
+    SignalProcessing::clip(scratch, 0.0f, maxSubTable, scratch, n);
+    choice.perSample = scratch;
+    return choice;
 }
 
-void Oscillator::readTable(float* phase, unsigned long n, const float* subTables, float steady, const float* table,
+void Oscillator::readTable(float* phase, unsigned long n, const SubTableChoice& subTables, const float* table,
                            float* positions)
 {
     // position = 1024 k + 1 + 1024 phase: the read starts one sample into the sub-table, and a
     // negative phase reads the neighbouring sub-table below at the same point of the cycle.
-    if (subTables == nullptr)
-        SignalProcessing::mul_s_add_s(phase, subTableLength, steady * subTableLength + 1.0f, positions, n);
+    if (subTables.perSample == nullptr)
+        SignalProcessing::mul_s_add_s(phase, subTableLength, subTables.steady * subTableLength + 1.0f, positions, n);
     else
     {
-        SignalProcessing::mul_s_add_s(subTables, subTableLength, 1.0f, positions, n);
+        SignalProcessing::mul_s_add_s(subTables.perSample, subTableLength, 1.0f, positions, n);
         SignalProcessing::mul_s_add(phase, subTableLength, positions, positions, n);
     }
     SignalProcessing::tableRead(positions, table, static_cast<unsigned long>(Wavetables::tableLength), phase, n);
@@ -204,24 +238,18 @@ void Oscillator::generateWave(float* phase, unsigned long n, const float* freque
     n = std::min(n, kMaxBlockFrames);
     if (n == 0)
         return;
-    float* subTables = work[1].data();
-    float steady = 0.0f;
-    const bool isSteady = computeSubTables(frequency, n, subTables, steady);
-    readTable(phase, n, isSteady ? nullptr : subTables, steady, table, work[2].data());
+    const SubTableChoice choice = chooseSubTables(frequency, 0.0f, n, work[1].data());
+    readTable(phase, n, choice, table, work[2].data());
 }
 
-void Oscillator::processSquare(float* phase, unsigned long n, const float* frequency)
+void Oscillator::processSquare(float* phase, unsigned long n, const SubTableChoice& subTables)
 {
     // Difference of two saws half a cycle apart: -1 below phase 0.5, +1 above, band-limited.
-    float* subTables = work[1].data();
     float* shifted = work[3].data();
-    float steady = 0.0f;
-    const float* perSample = computeSubTables(frequency, n, subTables, steady) ? nullptr : subTables;
-
     SignalProcessing::add_s(phase, 0.5f, shifted, n);
     SignalProcessing::frac(shifted, n);
-    readTable(shifted, n, perSample, steady, sawTable, work[2].data());
-    readTable(phase, n, perSample, steady, sawTable, work[2].data());
+    readTable(shifted, n, subTables, sawTable, work[2].data());
+    readTable(phase, n, subTables, sawTable, work[2].data());
     SignalProcessing::sub(shifted, phase, phase, n);
 }
 } // namespace VarnikDSP

@@ -49,6 +49,18 @@ public:
 
     static constexpr int typeCount = 7;
 
+    // The band-limited sub-table of every sample of a call: its harmonic count, trunc(22050 / f)
+    // clamped to 0 ... 734. A steady frequency gives one count for the whole call.
+    struct SubTableChoice
+    {
+        const float* perSample = nullptr; // n counts, or null: `steady` for every sample
+        float steady = 0.0f;
+    };
+
+    // The choice for a frequency buffer (null: the value for the whole call); scratch receives the
+    // per-sample counts when they vary. The members of a group share one choice per call.
+    static SubTableChoice chooseSubTables(const float* frequency, float value, unsigned long n, float* scratch);
+
     Oscillator(Type type, TimeShapeMode timeShapeMode, bool bandLimited);
 
     void init(int channels, double sampleRate) override;
@@ -56,6 +68,12 @@ public:
 
     // Writes n (<= 4096) samples of the channel into buffer; with phaseIsInput the buffer holds the phase.
     void process(float* buffer, unsigned long n, unsigned long channel, OscillatorParameters parameters) override;
+    // The same with the sub-table choice made by the caller for this call's frequencies (null: made here).
+    void process(float* buffer, unsigned long n, unsigned long channel, OscillatorParameters parameters,
+                 const SubTableChoice* subTables);
+
+    // Reads the stored wavetables (band-limited triangle, saw or square).
+    bool readsTables() const { return bandLimited && (type == triangle || type == saw || type == square); }
 
     // Band-limited read of a stored table, in place on phase; frequency chooses the sub-table per sample.
     void generateWave(float* phase, unsigned long n, const float* frequency, const float* table);
@@ -70,12 +88,9 @@ public:
 
 private:
     void processNoise(float* buffer, unsigned long n);
-    void processSquare(float* phase, unsigned long n, const float* frequency);
-    // Harmonic count of each frequency, as a float: trunc(22050 / f) clamped to 0 ... 734. A steady
-    // frequency gives one count for the call: returns true with it in `steady`, subTables untouched.
-    bool computeSubTables(const float* frequency, unsigned long n, float* subTables, float& steady);
-    // subTables null: every sample reads sub-table `steady`.
-    void readTable(float* phase, unsigned long n, const float* subTables, float steady, const float* table, float* positions);
+    void processSquare(float* phase, unsigned long n, const SubTableChoice& subTables);
+    // Reads the table at the phases, in place.
+    void readTable(float* phase, unsigned long n, const SubTableChoice& subTables, const float* table, float* positions);
 
     Type type;
     TimeShapeMode timeShapeMode;

@@ -29,12 +29,17 @@ void OscillatorBank::process(float* out, unsigned long n, unsigned long channel,
 
     OscillatorParameters memberParameters = p.oscillator;
     memberParameters.phaseIsInput = true;
+    Oscillator::SubTableChoice subTables;
+    if (anyMemberReadsTables())
+        subTables = chooseSubTables(p.oscillator, n);
 
     for (std::size_t k = 0; k < oscillators.size(); ++k)
     {
         std::memcpy(memberBuffer.data(), phaseBuffer.data(), n * sizeof(float));
-        oscillators[k]->process(memberBuffer.data(), n, channel, memberParameters);
-        if (p.gains != nullptr && p.gains[k] != nullptr)
+        oscillators[k]->process(memberBuffer.data(), n, channel, memberParameters, &subTables);
+        if (p.levels != nullptr)
+            Gain::apply(memberBuffer.data(), n, p.levels[k]);
+        else if (p.gains != nullptr && p.gains[k] != nullptr)
             gain.process(memberBuffer.data(), n, p.gains[k]);
         SignalProcessing::add(out, memberBuffer.data(), out, n);
     }

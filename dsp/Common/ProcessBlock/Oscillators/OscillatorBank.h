@@ -11,6 +11,9 @@ struct OscillatorBankParameters
 {
     OscillatorParameters oscillator; // frequency, shape and phase modulation for every member
     float** gains = nullptr;         // per member, dB per sample (an entry may be null: 0 dB)
+    // Optional, per member: the gains already converted to factors (Gain::factorsOf), for a caller
+    // that plays the same gains on several channels. Used instead of gains when present.
+    const LinearGain* levels = nullptr;
 };
 
 // Sums its band-limited members, each through its own gain, without normalisation.

@@ -24,7 +24,8 @@ class OscillatorGroup : public MultiChannelProcessBlock<P>
 public:
     using OscType = VarnikDSP::OscType;
 
-    OscillatorGroup(std::vector<OscType> memberTypes, bool bandLimited) : types(std::move(memberTypes))
+    OscillatorGroup(std::vector<OscType> memberTypes, bool bandLimited)
+        : types(std::move(memberTypes)), subTableBuffer(kMaxBlockFrames, 0.0f)
     {
         oscillators.reserve(types.size());
         for (const OscType& member : types)
@@ -54,6 +55,21 @@ public:
     Phasor phasor;
 
 protected:
+    // The members share the group's frequencies, so the band-limited ones share one sub-table choice
+    // per call, made here once.
+    Oscillator::SubTableChoice chooseSubTables(const OscillatorParameters& p, unsigned long n)
+    {
+        return Oscillator::chooseSubTables(p.frequencyBuffer, p.frequency, n, subTableBuffer.data());
+    }
+
+    bool anyMemberReadsTables() const
+    {
+        for (const auto& oscillator : oscillators)
+            if (oscillator->readsTables())
+                return true;
+        return false;
+    }
+
     // Runs the shared phasor for the channel from the record's frequency triple and phase modulation.
     void runPhasor(float* phase, unsigned long n, unsigned long channel, const OscillatorParameters& p)
     {
@@ -64,5 +80,8 @@ protected:
         phasorParameters.useFrequencyBuffer = p.useFrequencyBuffer;
         phasor.process(phase, n, channel, phasorParameters);
     }
+
+private:
+    std::vector<float> subTableBuffer;
 };
 } // namespace VarnikDSP

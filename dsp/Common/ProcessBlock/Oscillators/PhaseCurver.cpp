@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Math/SignalProcessing.h"
+#include "ProcessBlock/BufferChecks.h"
 
 namespace
 {
@@ -30,10 +31,15 @@ void PhaseCurver::process(float* phase, unsigned long n, PhaseCurverParameters p
     float w = p.width;
     if (buffered)
     {
-        float lowest = 0.0f;
-        float highest = 0.0f;
-        SignalProcessing::minMax(p.widthBuffer, &lowest, &highest, n);
-        constant = lowest == highest;
+        // Constant as the extrema see it (NaN samples do not count); a repeated number is the quick case.
+        constant = BufferChecks::holdsStill(p.widthBuffer, n);
+        if (!constant)
+        {
+            float lowest = 0.0f;
+            float highest = 0.0f;
+            SignalProcessing::minMax(p.widthBuffer, &lowest, &highest, n);
+            constant = lowest == highest;
+        }
         w = p.widthBuffer[0];
     }
 
@@ -46,8 +52,17 @@ void PhaseCurver::process(float* phase, unsigned long n, PhaseCurverParameters p
         const float upperOffset = 1.0f - upperSlope;
         SignalProcessing::mul_s(phase, lowerSlope, lower.data(), n);
         SignalProcessing::mul_s_add_s(phase, upperSlope, upperOffset, upper.data(), n);
+        float* __restrict bent = phase;
+        const float* __restrict low = lower.data();
+        const float* __restrict high = upper.data();
         for (unsigned long i = 0; i < n; ++i)
-            phase[i] = w >= phase[i] ? lower[i] : upper[i];
+        {
+            // Both candidates loaded first: a plain select, which vectorises.
+            const float x = bent[i];
+            const float l = low[i];
+            const float h = high[i];
+            bent[i] = w >= x ? l : h;
+        }
         return;
     }
 
@@ -64,6 +79,12 @@ void PhaseCurver::process(float* phase, unsigned long n, PhaseCurverParameters p
         low[i] = x * (1.0f - wi) / wi;
         high[i] = x * slope[i] + (1.0f - slope[i]);
     }
+    float* __restrict bent = phase;
     for (unsigned long i = 0; i < n; ++i)
-        phase[i] = widths[i] >= phase[i] ? low[i] : high[i];
+    {
+        const float x = bent[i];
+        const float l = low[i];
+        const float h = high[i];
+        bent[i] = widths[i] >= x ? l : h;
+    }
 }

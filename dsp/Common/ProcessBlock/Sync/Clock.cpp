@@ -83,14 +83,15 @@ void Clock::processSync(float* out, unsigned long n, unsigned long offset)
     const int64_t base = toInt64(std::trunc(position * static_cast<double>(samplesPerBeat)));
     const int64_t stepTick = floorMod(tickOffset + ticksPerStep, ticksPerStep);
     const double swingEnd = 0.95 * static_cast<double>(samplesPerStep);
+    const auto ticks = static_cast<double>(ticksPerQuarter);
 
-    for (unsigned long i = 0; i < n; ++i)
+    // The sample within the step counts up and wraps, rather than being divided out every sample.
+    int64_t sampleInStep = floorMod(base, samplesPerStep);
+    for (unsigned long i = 0; i < n; ++i, sampleInStep = sampleInStep + 1 == samplesPerStep ? 0 : sampleInStep + 1)
     {
-        const int64_t sampleInStep = floorMod(base + static_cast<int64_t>(i), samplesPerStep);
-
         // The position moves before the tick is read: a step lands on the sample whose end reaches it.
         position += increment;
-        const int64_t tick = toInt64(std::floor(static_cast<double>(ticksPerQuarter) * position));
+        const int64_t tick = toInt64(std::floor(ticks * position));
 
         if (tick != lastTick)
         {
@@ -121,24 +122,58 @@ void Clock::processFree(float* out, unsigned long n, const float* reset)
 {
     const double length = usablePeriodMs() / 1000.0 * sampleRate;
 
-    for (unsigned long i = 0; i < n; ++i)
+    if (reset != nullptr)
     {
-        bool fire = counter == 0;
-        if (reset != nullptr && reset[i] > 0.0f)
+        for (unsigned long i = 0; i < n; ++i)
         {
-            counter = 0;
-            fire = true;
+            bool fire = counter == 0;
+            if (reset[i] > 0.0f)
+            {
+                counter = 0;
+                fire = true;
+            }
+            if (fire)
+                out[i] = getSignal() ? 1.0f : 0.0f;
+            advanceFree(length);
         }
-        if (fire)
+        return;
+    }
+
+    // Without a reset input nothing happens between steps but counting: jump from step to step.
+    unsigned long i = 0;
+    while (i < n)
+    {
+        if (counter == 0)
             out[i] = getSignal() ? 1.0f : 0.0f;
 
-        ++counter;
+        // The step ends at the sample where the counter, once incremented, reaches its length.
         const double s = swingPhase ? -swing : swing;
-        if (static_cast<double>(counter) >= std::trunc((1.0 + s) * length))
+        const double stepEnd = std::trunc((1.0 + s) * length);
+        const double samplesToEnd = stepEnd - static_cast<double>(counter) - 1.0; // samples before that one
+        const auto left = static_cast<double>(n - i);
+        if (!(samplesToEnd < left))
         {
-            counter = 0;
-            swingPhase = !swingPhase;
+            // No step ends within the call (also a step length that is not a number).
+            counter += static_cast<int64_t>(n - i);
+            return;
         }
+        const auto skipped = samplesToEnd > 0.0 ? static_cast<unsigned long>(samplesToEnd) : 0ul;
+        counter += static_cast<int64_t>(skipped);
+        i += skipped;
+        // Sample i ends the step.
+        advanceFree(length);
+        ++i;
+    }
+}
+
+void Clock::advanceFree(double length)
+{
+    ++counter;
+    const double s = swingPhase ? -swing : swing;
+    if (static_cast<double>(counter) >= std::trunc((1.0 + s) * length))
+    {
+        counter = 0;
+        swingPhase = !swingPhase;
     }
 }
 

@@ -46,6 +46,8 @@ public:
 private:
     void processSync(float* out, unsigned long n, unsigned long offset);
     void processFree(float* out, unsigned long n, const float* reset);
+    // One sample of the free step: the counter moves on and wraps at the end of the step.
+    void advanceFree(double length);
 
     // A tempo, step size or period that cannot time a step (zero, negative, not finite) leaves the
     // clock on the last one that could.

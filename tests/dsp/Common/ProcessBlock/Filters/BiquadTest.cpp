@@ -194,6 +194,38 @@ TEST(BiquadFilter, TwoCallsOf32EqualOneCallOf64)
     }
 }
 
+// A constant input brings a section to rest, after which the filter stops recursing: the samples and
+// the history it leaves are still exactly those of a sample-by-sample run, through a step of the
+// input and for both orders. (Levels away from 0, so that no history value is small enough for the
+// flush after every call to tell the two runs apart.)
+TEST(BiquadFilter, ConstantInputGivesTheSamplesOfASampleBySampleRun)
+{
+    for (int order : {1, 2})
+        for (float level : {0.25f, -3.0f, 1000.0f})
+        {
+            SCOPED_TRACE(::testing::Message() << "order " << order << ", level " << level);
+            BiquadFilter whole(BiquadFilterType::lowPass, order, 2);
+            BiquadFilter single(BiquadFilterType::lowPass, order, 2);
+            whole.init(1, 48000.0);
+            single.init(1, 48000.0);
+            const auto p = values(2000.0f, 3.0f, 0.0f);
+            // A burst of noise, then the constant for long enough to come to rest, then a step.
+            std::vector<float> input = noise(256, 5);
+            input.resize(4096 * 3, level);
+            std::fill(input.begin() + 4096 * 2 + 100, input.end(), level + 0.5f);
+            std::vector<float> a = input;
+            std::vector<float> b = input;
+            for (std::size_t start = 0; start < a.size(); start += 4096)
+                whole.process(a.data() + start, 4096, 0, p);
+            for (float& v : b)
+                single.process(&v, 1, 0, p);
+            for (std::size_t i = 0; i < a.size(); ++i)
+                ASSERT_EQ(a[i], b[i]) << i;
+            // Level + 0.5 held after the step: settled on it within the last call.
+            EXPECT_NEAR(a.back(), level + 0.5f, 1e-3f * std::abs(level + 0.5f));
+        }
+}
+
 TEST(BiquadFilter, MagnitudeOfFilteredSineMatchesResponse)
 {
     struct Case

@@ -248,6 +248,41 @@ TEST(FilterStage, CutoffStepReachesTheFilterThroughTheSmoother)
     EXPECT_LE(movingChunks, 50); // ... not seconds
 }
 
+// After init and after clear the smoother starts at the next cutoff it receives (the first that is a
+// number), so a note from silence starts at its own cutoff; in between it smooths as before.
+TEST(FilterStage, TheSmootherStartsAtTheFirstCutoffAfterInitAndClear)
+{
+    const double rate = 48000.0;
+    // One 64-sample call with a resonance buffer: the coefficients of its cutoff's first sample.
+    auto firstChunk = [&](FilterStage& stage, float note) {
+        std::vector<float> buffer(64, 0.0f), cutoff(64, note), resonance(64, 0.0f);
+        FilterStageParameters p;
+        p.cutoff = cutoff.data();
+        p.resonance = resonance.data();
+        stage.process(buffer.data(), 64, 0, p);
+        return stage.filter.getCoefficients();
+    };
+    auto expectAt = [&](const BiquadCoefficients& actual, float note) {
+        expectSameCoefficients(actual, expectedCoefficients(hertzOfNote(note), rate), 1e-5f);
+    };
+
+    FilterStage stage;
+    stage.init(1, rate);
+    expectAt(firstChunk(stage, 60.0f), 60.0f);
+    // A step while running still goes through the smoother: the next chunk is near the old cutoff.
+    const float stepped = firstChunk(stage, 84.0f).b0;
+    EXPECT_LT(stepped, expectedCoefficients(hertzOfNote(61.0f), rate).b0);
+    stage.clear();
+    expectAt(firstChunk(stage, 96.0f), 96.0f);
+    expectAt(firstChunk(stage, 96.0f), 96.0f); // and stays there
+
+    // A first cutoff that is not a number (filtered at the lowest note) leaves the start to the next.
+    FilterStage fresh;
+    fresh.init(1, rate);
+    expectAt(firstChunk(fresh, std::numeric_limits<float>::quiet_NaN()), FilterStage::minimumCutoffNote);
+    expectAt(firstChunk(fresh, 70.0f), 70.0f);
+}
+
 TEST(FilterStage, TypesOrdersAndResonance)
 {
     struct TypeCase

@@ -344,6 +344,52 @@ TEST(ADSR, ReleasedEnvelopeAlwaysReachesIdle)
     EXPECT_EQ(d.envelope.level, 0.0f);
 }
 
+// Long calls take shortcuts where the inputs hold still (no events after the first sample, a level
+// that stops moving): they give exactly the envelope of calls one sample long.
+TEST(ADSR, LongCallsGiveTheEnvelopeOfSampleBySampleCalls)
+{
+    const unsigned long total = 48000;
+    std::vector<float> gate(total, 0.0f), peak(total, 0.8f), trigger(total, 0.0f), sustain(total, 0.6f);
+    std::fill(gate.begin() + 100, gate.begin() + 20000, 1.0f);
+    std::fill(gate.begin() + 30000, gate.begin() + 42000, 1.0f);
+    std::fill(peak.begin() + 30000, peak.end(), 0.5f);
+    trigger[9000] = 1.0f;
+    std::fill(sustain.begin() + 12000, sustain.end(), 0.3f);
+    for (bool retrigger : {false, true})
+        for (bool attackFromCurrentLevel : {true, false})
+        {
+            SCOPED_TRACE(::testing::Message() << "retrigger " << retrigger << ", from level " << attackFromCurrentLevel);
+            auto run = [&](unsigned long call) {
+                ADSR envelope;
+                envelope.init(1, kRate);
+                envelope.retrigger = retrigger;
+                envelope.attackFromCurrentLevel = attackFromCurrentLevel;
+                std::vector<float> out(total);
+                for (unsigned long start = 0; start < total; start += call)
+                {
+                    const unsigned long n = std::min(call, total - start);
+                    if (start == 40960) // a call start for every length below
+                        envelope.state = ADSR::FastRelease;
+                    ADSR::ADSRParameters p = times(3.0f, 80.0f, 0.6f, 150.0f);
+                    p.sustainBuffer = sustain.data() + start;
+                    p.useSustainBuffer = true;
+                    envelope.process(out.data() + start, n, gate.data() + start, peak.data() + start,
+                                     trigger.data() + start, p);
+                }
+                out.push_back(envelope.level);
+                out.push_back(static_cast<float>(envelope.state));
+                return out;
+            };
+            const std::vector<float> reference = run(1);
+            for (unsigned long call : {64ul, 512ul, 4096ul})
+            {
+                const std::vector<float> out = run(call);
+                for (std::size_t i = 0; i < out.size(); ++i)
+                    ASSERT_EQ(out[i], reference[i]) << call << " " << i;
+            }
+        }
+}
+
 TEST(ADSR, PropertyRandomSettingsStayFiniteAndBounded)
 {
     std::mt19937 rng(99);

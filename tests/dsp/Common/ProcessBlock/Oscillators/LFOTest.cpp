@@ -284,6 +284,43 @@ TEST(Lfo, RandomWaveformDrawsOncePerHalfPeriod)
     EXPECT_NE(held[5], held[4]);     // crossing 1.0 draws again
 }
 
+// The free hold timer advances by 1000 / sampleRate ms per sample, in single precision, and draws a
+// new value each time it reaches half a period: long calls follow that rule sample for sample.
+TEST(Lfo, HoldTimerFollowsThePerSampleRuleOverLongCalls)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0})
+        for (float hz : {0.01f, 0.37f, 3.0f, 80.0f})
+        {
+            SCOPED_TRACE(::testing::Message() << rate << " Hz, LFO " << hz << " Hz");
+            Rig rig(rate, hz);
+            rig.lfo.waveform = Lfo::randomWave;
+            float timer = rig.lfo.holdTimer;
+            const float step = 1000.0f / static_cast<float>(rate);
+            const float halfPeriod = 1000.0f / hz * 0.5f;
+            int draws = 0;
+            float held = rig.lfo.heldA;
+            for (int call = 0; call < 40; ++call)
+            {
+                const std::size_t n = call % 3 == 0 ? 4096 : 1 + static_cast<std::size_t>(call) * 97 % 1500;
+                for (std::size_t i = 0; i < n; ++i)
+                {
+                    timer += step;
+                    if (timer >= halfPeriod)
+                    {
+                        timer -= halfPeriod;
+                        ++draws;
+                    }
+                }
+                rig.render(n, n);
+                ASSERT_EQ(rig.lfo.holdTimer, timer) << call;
+                // A call with a draw holds a new value (two equal draws in a row aside).
+                EXPECT_EQ(rig.lfo.heldA != held, draws > 0) << call;
+                held = rig.lfo.heldA;
+                draws = 0;
+            }
+        }
+}
+
 TEST(Lfo, DepthAndSmoothing)
 {
     struct Case

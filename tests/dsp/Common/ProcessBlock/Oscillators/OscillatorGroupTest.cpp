@@ -140,6 +140,42 @@ TEST(OscillatorBank, EachMemberHasItsOwnGain)
     }
 }
 
+// Gains converted once (for several channels) sound exactly as the gains in dB, constant or moving.
+TEST(OscillatorBank, ConvertedLevelsEqualTheGains)
+{
+    std::vector<float> frequency(kN, 220.0f);
+    std::vector<std::vector<float>> gains = {std::vector<float>(kN, -6.0f), std::vector<float>(kN), std::vector<float>(kN, 0.0f),
+                                             std::vector<float>(kN, -30.0f)};
+    for (std::size_t i = 0; i < kN; ++i)
+        gains[1][i] = -40.0f + 0.07f * static_cast<float>(i);
+    float* gainPointers[4] = {gains[0].data(), gains[1].data(), nullptr, gains[3].data()};
+    std::vector<std::vector<float>> store(4, std::vector<float>(kN));
+    LinearGain levels[4];
+    for (std::size_t k = 0; k < 4; ++k)
+        levels[k] = Gain::factorsOf(gainPointers[k], kN, store[k].data());
+    EXPECT_FALSE(levels[0].useBuffer);
+    EXPECT_TRUE(levels[1].useBuffer);
+    EXPECT_EQ(levels[2].value, 1.0f);
+
+    OscillatorBank withGains(bankMembers);
+    OscillatorBank withLevels(bankMembers);
+    withGains.init(2, kRate);
+    withLevels.init(2, kRate);
+    OscillatorBankParameters p;
+    p.oscillator = frequencyOf(frequency);
+    p.gains = gainPointers;
+    std::vector<float> a(kN), b(kN);
+    for (unsigned long channel : {0ul, 1ul, 0ul})
+    {
+        withGains.process(a.data(), kN, channel, p);
+        OscillatorBankParameters q = p;
+        q.levels = levels;
+        withLevels.process(b.data(), kN, channel, q);
+        for (std::size_t i = 0; i < kN; ++i)
+            ASSERT_EQ(a[i], b[i]) << channel << " " << i;
+    }
+}
+
 TEST(OscillatorBank, ChannelsKeepTheirOwnPhase)
 {
     OscillatorBank bank({ { Oscillator::saw, Oscillator::none } });
@@ -249,6 +285,28 @@ TEST(MultitimbralOscillator, PositionMovingWithinOneCallRunsEveryMemberOnTheWay)
         }
         ASSERT_NEAR(out[i], expected, 2e-5) << i;
     }
+}
+
+// Moving the phase on without the output leaves the channel exactly where processing would.
+TEST(MultitimbralOscillator, AdvanceMovesThePhaseAsProcessDoes)
+{
+    std::vector<float> frequency(kN), position(kN, 0.6f);
+    for (std::size_t i = 0; i < kN; ++i)
+        frequency[i] = 100.0f + static_cast<float>(i);
+    MultitimbralOscillator processed(morphMembers, false);
+    MultitimbralOscillator advanced(morphMembers, false);
+    processed.init(3, kRate);
+    advanced.init(3, kRate);
+    MultitimbralOscillatorParameters p;
+    p.oscillator = frequencyOf(frequency);
+    p.positionBuffer = position.data();
+    std::vector<float> a(kN), b(kN);
+    processed.process(a.data(), 300, 2, p);
+    advanced.advance(300, 2, p);
+    processed.process(a.data(), kN, 2, p);
+    advanced.process(b.data(), kN, 2, p);
+    for (std::size_t i = 0; i < kN; ++i)
+        ASSERT_EQ(a[i], b[i]) << i;
 }
 
 TEST(MultitimbralOscillator, NonFinitePositionsSelectOnlyExistingMembers)

@@ -339,6 +339,22 @@ TEST(Oscillator, NoiseSequenceIsFixedAndShared)
         mean += v;
     }
     EXPECT_NEAR(mean / run.size(), 0.0, 0.05);
+
+    // Long calls continue the sequence exactly as the recursion does sample by sample.
+    Oscillator c(Oscillator::noise, Oscillator::none, false);
+    c.init(1, 48000.0);
+    uint32_t state = 404933u;
+    std::vector<float> call(4096);
+    for (unsigned long n : {4096ul, 1ul, 7ul, 8ul, 9ul, 1000ul, 4095ul})
+    {
+        c.process(call.data(), n, 0, OscillatorParameters {});
+        for (unsigned long i = 0; i < n; ++i)
+        {
+            const float value = static_cast<float>(static_cast<int32_t>(state & 0x7FFFFFFFu) - (1 << 30)) / 1073741824.0f;
+            ASSERT_EQ(call[i], value) << n << " " << i;
+            state = state * 435898247u + 382842987u;
+        }
+    }
 }
 
 TEST(Oscillator, UnknownTypeLeavesThePhase)

@@ -218,6 +218,39 @@ TEST(ClockTest, FreeStepLengthFollowsThePeriod)
         EXPECT_EQ(step, 5512);
 }
 
+// Between steps the free clock only counts: long calls give exactly the triggers, counter and swing
+// phase of calls one sample long, across period and swing changes and a counter reset.
+TEST(ClockTest, FreeStepsDoNotDependOnTheCallLength)
+{
+    struct Case
+    {
+        float periodMs;
+        double swing;
+    };
+    const Case cases[] = {{250.0f, 0.0}, {125.0f, 0.2}, {3.0f, -0.4}, {0.01f, 0.0}, {40.0f, 1.0}, {40.0f, -1.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.periodMs << " ms, swing " << c.swing);
+        auto run = [&](int64_t block) {
+            Clock clock;
+            clock.init(1, 44100.0);
+            clock.sync = false;
+            clock.periodMs = c.periodMs;
+            clock.swing = c.swing;
+            auto triggers = renderFree(clock, 30000, block);
+            clock.periodMs = c.periodMs * 0.37f;
+            clock.counter = 0;
+            for (int64_t t : renderFree(clock, 20000, block))
+                triggers.push_back(30000 + t);
+            return std::vector<int64_t>{clock.counter, clock.swingPhase ? 1 : 0, static_cast<int64_t>(triggers.size()),
+                                        triggers.empty() ? -1 : triggers.back(), triggers.size() > 1 ? triggers[1] : -1};
+        };
+        const auto reference = run(1);
+        for (int64_t block : {7, 512, 4096})
+            EXPECT_EQ(run(block), reference) << block;
+    }
+}
+
 TEST(ClockTest, ResetRestartsTheFreeStep)
 {
     Clock clock;

@@ -1,0 +1,196 @@
+# Host-level checks of the complete instrument through QuarzelHost: renders at several sample
+# rates and block sizes, the arpeggiator on the host's tempo and transport, MPE expression and
+# the demo. Uses quarzel_host_test and the variables of HostTests.cmake, which sorts (and so is
+# included) before this file.
+if(NOT COMMAND quarzel_host_test)
+  return()
+endif()
+
+# Patches, as normalised host values set over "Electricity", which every fresh instance loads.
+# A plain square with an instant attack, a 16 ms decay to silence and a 16 ms release, no
+# filter and no unison: steps of a sixteenth are separated by silence, so their onsets can be
+# found to the frame. CLICK shortens decay and release to 2 ms for steps of 20 ms.
+set(PERCUSSIVE_SQUARE
+  --param FilterState=0 --param UnisonVoiceCount=0 --param Osc1SawtoothGain=0 --param Osc2Gain=0
+  --param Osc1SquareGain=1 --param AmpAttack=0 --param AmpSustain=0)
+set(PERCUSSIVE ${PERCUSSIVE_SQUARE} --param AmpDecay=0.1 --param AmpRelease=0.1)
+set(CLICK ${PERCUSSIVE_SQUARE} --param AmpDecay=0.05 --param AmpRelease=0.05)
+# Oscillator 2 alone as a cosine at its own octave, without FM, LFO, filter or unison: one clean
+# fundamental to measure.
+set(CLEAN_TONE
+  --param FilterState=0 --param UnisonVoiceCount=0 --param Osc1SawtoothGain=0 --param FmAmount=0
+  --param LfoAmount1=0.5 --param Osc2Octave=0.5 --param Osc2Gain=1)
+# One saw through the low-pass filter (cutoff 827 Hz): its level follows the cutoff.
+set(FILTERED_SAW
+  --param UnisonVoiceCount=0 --param Osc2Gain=0 --param FmAmount=0 --param LfoAmount1=0.5 --param Osc1SawtoothGain=1)
+# The arpeggiator on, stepping in sixteenths (ArpeggiatorSyncRate position 3 of 0..15).
+set(ARPEGGIO --param ArpeggiatorState=1 --param ArpeggiatorSyncRate=0.2)
+set(TEMPO_MODE --param ArpeggiatorSyncMode=0.5)
+set(BEAT_MODE --param ArpeggiatorSyncMode=1)
+set(FREE_MODE --param ArpeggiatorSyncMode=0)
+# Onsets of the percussive patch: -50 dBFS, well above the -90 dB leak of the muted oscillators.
+set(ONSETS --onset-threshold -50)
+# Parameters set by the host glide in over 20 ms, and a note takes its attack time from the
+# start of the render call it begins in; 50 ms of pre-roll let the patch settle first, as a
+# DAW's engine has run long before play is pressed.
+set(SETTLED --preroll 0.05)
+
+#=== The demo, as the README's set-up command renders it =======================================
+# A fresh instance without state, so "Electricity": every note of the demo sounds, and the
+# 500 ms release has ended 0.6 s after the last note.
+quarzel_host_test(instrument.demo
+  ARGS render ${QUARZEL} --phrase demo --out instrument-demo.wav --expect-notes --expect-silence-after 0.6)
+
+#=== Sample rates and block sizes ==============================================================
+# Each render must be finite, sound under every note, fall silent after the release and keep
+# its level in every 256-frame window within 5 % of the 32-frame render at its rate. The audio
+# need not be bit-exact: phases add up per call and filter coefficients follow 64-frame chunks
+# from each call's start. "Electricity" plays legato, so only its levels are compared.
+quarzel_host_test(instrument.demo_rates_and_blocks
+  ARGS render-matrix ${QUARZEL} --phrase demo --rates 44100,48000,96000
+       --blocks 32,33,64,128,256,512,1000,1024,2048,4096
+       --expect-notes --expect-silence-after 0.6 --levels-only)
+# An arpeggio of sixteenths on the percussive patch: no step may be lost or moved, whatever the
+# block size (one call may hold several steps): the same onsets within 1 frame, and the window
+# levels compared with the reference moved by up to that frame. The chord in tempo mode; the
+# demo's changing notes on the host's grid from 0.1 quarter notes, so that notes and steps
+# fall at every place within the calls.
+set(ALL_BLOCKS --rates 44100,48000,96000 --blocks 32,33,64,100,128,256,512,1000,1024,2048,4096)
+quarzel_host_test(instrument.arpeggio_rates_and_blocks
+  ARGS render-matrix ${QUARZEL} --phrase chord --tail 0.5 ${PERCUSSIVE} ${ARPEGGIO} ${TEMPO_MODE} ${SETTLED}
+       ${ALL_BLOCKS} --expect-notes --expect-silence-after 0.2 ${ONSETS} --min-onsets 30)
+quarzel_host_test(instrument.arpeggio_on_grid_rates_and_blocks
+  ARGS render-matrix ${QUARZEL} --phrase demo --tail 0.5 ${PERCUSSIVE} ${ARPEGGIO} ${BEAT_MODE} --start-ppq 0.1
+       ${SETTLED} ${ALL_BLOCKS} --expect-notes --expect-silence-after 0.2 ${ONSETS} --min-onsets 60)
+
+#=== Arpeggiator on the host's tempo and transport =============================================
+# The held chord in sixteenths at 44.1 kHz, 1.9 s, the patch settled. A step sounds one frame
+# after its trigger (the envelope's first sample is its start level), so a step on the key
+# itself sounds on frame 1.
+function(arpeggio_test name)
+  cmake_parse_arguments(ARG "" "" "RENDER;EXPECT" ${ARGN})
+  quarzel_host_test(instrument.arpeggio_${name}_render SETUP instrument_arpeggio_${name}
+    ARGS render ${QUARZEL} --phrase chord --rate 44100 --seconds 1.9 ${ARPEGGIO} ${SETTLED} ${ARG_RENDER}
+         --out instrument-arpeggio-${name}.wav)
+  quarzel_host_test(instrument.arpeggio_${name} REQUIRES instrument_arpeggio_${name}
+    ARGS analyse instrument-arpeggio-${name}.wav ${ONSETS} ${ARG_EXPECT})
+endfunction()
+
+# Tempo mode, 120 BPM: a step every 125 ms, 5512 frames (5512.5, counted down to whole frames),
+# the first on the key.
+arpeggio_test(tempo_120 RENDER ${PERCUSSIVE} ${TEMPO_MODE}
+  EXPECT --expect-first-onset 1 --expect-onsets 16 --expect-onset-spacing 5512)
+# The tempo comes from the host: 90 BPM gives 7350 frames.
+arpeggio_test(tempo_90 RENDER ${PERCUSSIVE} ${TEMPO_MODE} --tempo 90
+  EXPECT --expect-first-onset 1 --expect-onsets 12 --expect-onset-spacing 7350)
+# Beat mode follows the host's sixteenth grid: 5512.5 frames apart, so 5512 and 5513 alternate.
+arpeggio_test(beat_120 RENDER ${PERCUSSIVE} ${BEAT_MODE}
+  EXPECT --expect-first-onset 1 --expect-onsets 16 --expect-onset-spacing 5512)
+# Starting at 0.1 quarter notes, the first step waits for the grid at 0.25: 0.15 quarter notes
+# = 3307.5 frames, the trigger on frame 3307, its sound on 3308.
+arpeggio_test(beat_from_position RENDER ${PERCUSSIVE} ${BEAT_MODE} --start-ppq 0.1
+  EXPECT --expect-first-onset 3308 --expect-onsets 15 --expect-onset-spacing 5512)
+# A stopped transport gives no grid: beat mode counts from the key, like tempo mode.
+arpeggio_test(beat_stopped RENDER ${PERCUSSIVE} ${BEAT_MODE} --start-ppq 0.1 --stopped
+  EXPECT --expect-first-onset 1 --expect-onsets 16 --expect-onset-spacing 5512)
+# Free mode follows ArpeggiatorFreeRate, whatever the tempo: its minimum, 20 ms, is 882 frames;
+# 0.25 normalised is 20 + 3980 x 0.25^3 = 82.1875 ms, 3624 frames.
+arpeggio_test(free_20ms RENDER ${CLICK} ${FREE_MODE} --param ArpeggiatorFreeRate=0 --tempo 90
+  EXPECT --expect-first-onset 1 --expect-onsets 95 --expect-onset-spacing 882)
+arpeggio_test(free_82ms RENDER ${PERCUSSIVE} ${FREE_MODE} --param ArpeggiatorFreeRate=0.25
+  EXPECT --expect-first-onset 1 --expect-onsets 24 --expect-onset-spacing 3624)
+
+#=== MPE =======================================================================================
+# The "mpe" phrase plays one note on each of the channels 2 to 16, one per beat (0.5 s at 120 BPM)
+# for 0.4 s, each bent by its own amount up to the full 48 semitones either way; the next
+# channel's bend arrives 0.25 s into each note. The pitch must be the bent note before and after
+# that (a bend on one channel leaves the others alone). Expected: 440 Hz x 2^((n - 69) / 12) for
+# the sounding note n, ending with 68.994 (note 21 bent by 16383, 47.994 semitones).
+set(MPE_PITCHES 220.000 440.000 261.626 329.628 391.995 293.665 493.883 349.228 233.082 523.251
+                246.942 311.127 369.994 415.305 439.851)
+function(seconds_text out milliseconds)
+  math(EXPR whole "${milliseconds} / 1000")
+  math(EXPR fraction "${milliseconds} % 1000 + 1000")
+  string(SUBSTRING "${fraction}" 1 3 fraction)
+  set(${out} "${whole}.${fraction}" PARENT_SCOPE)
+endfunction()
+set(mpe_expectations)
+set(note_start 0)
+foreach(hz ${MPE_PITCHES})
+  foreach(span "50;240" "270;390")
+    list(GET span 0 from)
+    list(GET span 1 to)
+    math(EXPR from "${note_start} + ${from}")
+    math(EXPR to "${note_start} + ${to}")
+    seconds_text(from ${from})
+    seconds_text(to ${to})
+    list(APPEND mpe_expectations --expect-pitch ${from}:${to}=${hz})
+  endforeach()
+  math(EXPR note_start "${note_start} + 500")
+endforeach()
+quarzel_host_test(instrument.mpe_pitch_bend_render SETUP instrument_mpe
+  ARGS render ${QUARZEL} --phrase mpe --tail 0.5 ${CLEAN_TONE} --expect-notes --out instrument-mpe.wav)
+quarzel_host_test(instrument.mpe_pitch_bend REQUIRES instrument_mpe
+  ARGS analyse instrument-mpe.wav ${mpe_expectations} --pitch-tolerance 5)
+
+# Pressure and slide (controller 74) on channel 3 must reach their routes, while the same
+# message on channel 4 changes nothing: a note on channel 3 from 0 to 1.0 s at 48 kHz, the
+# message on channel 4 at 0.3 s and on channel 3 at 0.6 s.
+function(pressure_test name)
+  cmake_parse_arguments(ARG "" "" "RENDER;EXPECT" ${ARGN})
+  quarzel_host_test(instrument.${name}_render SETUP instrument_${name}
+    ARGS render ${QUARZEL} --seconds 1.3 ${ARG_RENDER}
+         --midi-event 0:92,45,64 --midi-event 0.3:D3,7F --midi-event 0.6:D2,7F --midi-event 1.0:82,45,40
+         --out instrument-${name}.wav)
+  quarzel_host_test(instrument.${name} REQUIRES instrument_${name}
+    ARGS analyse instrument-${name}.wav ${ARG_EXPECT})
+endfunction()
+
+# Full pressure on route 1 to Volume at -100 %: the volume falls to its -60 dB floor, from
+# about -15 to about -72 dBFS (pressure glides over 80 ms).
+pressure_test(mpe_pressure_to_volume
+  RENDER ${CLEAN_TONE} --param PressureDestination1=0.04 --param PressureAmount1=0
+  EXPECT --expect-rms 0.1:0.3=-20:-10 --expect-rms 0.4:0.6=-20:-10 --expect-rms 0.75:1.0=-78:-66
+         --expect-pitch 0.4:0.6=440)
+# Route 2 to FilterCutoff at -100 %: the cutoff falls to 20 Hz and takes the saw's level with it.
+pressure_test(mpe_pressure_to_cutoff
+  RENDER ${FILTERED_SAW} --param PressureDestination2=0.8 --param PressureAmount2=0
+  EXPECT --expect-rms 0.1:0.3=-26:-14 --expect-rms 0.4:0.6=-26:-14 --expect-rms 0.75:1.0=-85:-55)
+# Slide on route 1 to Pitch at +100 % (12 semitones at full slide): 127 plays an octave up; at
+# 1.0 s slide 64 (64/127 of an octave up) while the note is still held, released at 1.4 s.
+quarzel_host_test(instrument.mpe_slide_to_pitch_render SETUP instrument_mpe_slide_to_pitch
+  ARGS render ${QUARZEL} --seconds 1.6 ${CLEAN_TONE} --param SlideDestination1=0.08 --param SlideAmount1=1
+       --midi-event 0:92,45,64 --midi-event 0.3:B3,4A,7F --midi-event 0.6:B2,4A,7F --midi-event 1.0:B2,4A,40
+       --midi-event 1.4:82,45,40 --out instrument-mpe-slide-to-pitch.wav)
+quarzel_host_test(instrument.mpe_slide_to_pitch REQUIRES instrument_mpe_slide_to_pitch
+  ARGS analyse instrument-mpe-slide-to-pitch.wav --expect-pitch 0.1:0.3=440 --expect-pitch 0.4:0.6=440
+       --expect-pitch 0.7:1.0=880 --expect-pitch 1.1:1.38=623.954)
+# Slide on route 2 to FilterCutoff at -100 %.
+quarzel_host_test(instrument.mpe_slide_to_cutoff_render SETUP instrument_mpe_slide_to_cutoff
+  ARGS render ${QUARZEL} --seconds 1.3 ${FILTERED_SAW} --param SlideDestination2=0.8 --param SlideAmount2=0
+       --midi-event 0:92,45,64 --midi-event 0.3:B3,4A,7F --midi-event 0.6:B2,4A,7F --midi-event 1.0:82,45,40
+       --out instrument-mpe-slide-to-cutoff.wav)
+quarzel_host_test(instrument.mpe_slide_to_cutoff REQUIRES instrument_mpe_slide_to_cutoff
+  ARGS analyse instrument-mpe-slide-to-cutoff.wav
+       --expect-rms 0.1:0.3=-26:-14 --expect-rms 0.4:0.6=-26:-14 --expect-rms 0.75:1.0=-85:-55)
+
+#=== The checks fail when they should ==========================================================
+# A moved arpeggio (on the grid from 0.1 quarter notes instead of from the key) is told apart.
+quarzel_host_test(instrument.moved_notes_reported EXIT 1
+  REQUIRES "instrument_arpeggio_tempo_120;instrument_arpeggio_beat_from_position"
+  REGEX "FAILED: .*the levels of .*FAILED: .*(onsets lie at the same frames|they part at frame)"
+  ARGS compare-wav instrument-arpeggio-tempo_120.wav instrument-arpeggio-beat_from_position.wav ${ONSETS})
+# Channel 9's note is not bent: F4, 349.228 Hz, 4 semitones below 440 Hz.
+quarzel_host_test(instrument.wrong_pitch_reported EXIT 1 REQUIRES instrument_mpe
+  REGEX "FAILED: pitch from 3\\.550 to 3\\.740 s is 349\\.2[0-9]* Hz, -400\\.0 cents from 440\\.000 Hz"
+  ARGS analyse instrument-mpe.wav --expect-pitch 3.55:3.74=440)
+quarzel_host_test(instrument.sound_after_release_reported EXIT 1
+  REGEX "FAILED: every sample from 8\\.100000 s on is 0 \\(the last sound is at 8\\.[0-9]+ s\\)"
+  ARGS render ${QUARZEL} --phrase demo --out instrument-demo-short-release.wav --expect-silence-after 0.1)
+quarzel_host_test(instrument.silent_note_reported EXIT 1
+  REGEX "FAILED: 1 of 1 notes stay below -60\\.0 dBFS, the first note 69 on channel 3"
+  ARGS render ${QUARZEL} --seconds 0.5 --param Volume=0 --param VelocityAmpLevel=1 ${SETTLED} --midi-event 0:92,45,01
+       --midi-event 0.4:82,45,00 --out instrument-silent-note.wav --expect-notes)
+quarzel_host_test(instrument.incomplete_midi_event EXIT 2
+  REGEX "MIDI event \"0\\.1:92,45\": status 92 takes 3 bytes, got 2"
+  ARGS render ${QUARZEL} --midi-event 0.1:92,45 --out instrument-never-written.wav)
