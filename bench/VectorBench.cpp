@@ -2,6 +2,7 @@
 // chunk (64), a mid-size block (512) and the full work buffer (4096). The plain loops are
 // compiled like any other code of ours (the compiler may vectorise the simple ones with SSE2).
 
+#include "Math/RunningSum.h"
 #include "Math/SignalProcessing.h"
 
 #include <benchmark/benchmark.h>
@@ -102,6 +103,17 @@ __attribute__((noinline)) void plainUnary(const float* a, float* out, unsigned l
 __attribute__((noinline)) void plainPow(float* out, const float* exponents, const float* bases, unsigned long n)
 {
     for (unsigned long i = 0; i < n; ++i) out[i] = std::pow(bases[i], exponents[i]);
+}
+
+__attribute__((noinline)) void plainPowScalar(float* out, float s, const float* bases, unsigned long n)
+{
+    for (unsigned long i = 0; i < n; ++i) out[i] = std::pow(bases[i], s);
+}
+
+__attribute__((noinline)) void plainRunningSum(float start, const float* a, float* out, unsigned long n)
+{
+    out[0] = start;
+    for (unsigned long i = 0; i + 1 < n; ++i) out[i + 1] = out[i] + a[i];
 }
 
 __attribute__((noinline)) void plainBiquad(const float* in, const float* k, float* out, unsigned long n, float* z)
@@ -217,6 +229,57 @@ void BM_TableRead_Plain(benchmark::State& s)
     });
 }
 
+// The oscillator's pattern: positions within a few neighbouring 1024-entry sub-tables, so the
+// table stays in cache and the cost is the read itself.
+struct HotTableBuffers : TableBuffers
+{
+    HotTableBuffers()
+    {
+        std::mt19937 random(4);
+        std::uniform_real_distribution<float> phase(0.0f, 1.0f);
+        std::uniform_int_distribution<int> subTable(94, 106);
+        for (unsigned long i = 0; i < maxFrames; ++i)
+            a[i] = 1024.0f * static_cast<float>(subTable(random)) + 1.0f + 1024.0f * phase(random);
+    }
+};
+
+void BM_TableReadHot_Vector(benchmark::State& s)
+{
+    HotTableBuffers b;
+    run(s, b, [&b](Buffers& x, unsigned long n) {
+        SP::tableRead(x.a.data(), b.table.data(), b.table.size(), x.out.data(), n);
+    });
+}
+void BM_TableReadHot_Plain(benchmark::State& s)
+{
+    HotTableBuffers b;
+    run(s, b, [&b](Buffers& x, unsigned long n) {
+        plainTableRead(x.a.data(), b.table.data(), b.table.size(), x.out.data(), n);
+    });
+}
+
+// ---- Running sum: the phasor's integration of a frequency with vibrato ----------------------
+
+struct VibratoBuffers : Buffers
+{
+    VibratoBuffers() : Buffers(0.0f, 1.0f)
+    {
+        for (unsigned long i = 0; i < maxFrames; ++i)
+            a[i] = 220.0f * std::pow(2.0f, std::sin(6.2831853f * static_cast<float>(i) / 512.0f) / 12.0f);
+    }
+};
+
+void BM_RunningSum_Vector(benchmark::State& s)
+{
+    VibratoBuffers b;
+    run(s, b, [](Buffers& x, unsigned long n) { RunningSum::accumulate(12345.0f, x.a.data(), x.out.data(), n); });
+}
+void BM_RunningSum_Plain(benchmark::State& s)
+{
+    VibratoBuffers b;
+    run(s, b, [](Buffers& x, unsigned long n) { plainRunningSum(12345.0f, x.a.data(), x.out.data(), n); });
+}
+
 // ---- Transcendental functions ------------------------------------------------------------
 
 #define QUARZEL_UNARY_BENCH(Name, vectorFn, plainFn, low, high)                                      \
@@ -248,6 +311,17 @@ void BM_Pow_Plain(benchmark::State& s)
     run(s, b, [](Buffers& x, unsigned long n) { plainPow(x.out.data(), x.b.data(), x.a.data(), n); });
 }
 
+void BM_PowScalar_Vector(benchmark::State& s)
+{
+    Buffers b(0.1f, 3.0f);
+    run(s, b, [](Buffers& x, unsigned long n) { SP::pow_s(x.out.data(), 1.7f, x.a.data(), n); });
+}
+void BM_PowScalar_Plain(benchmark::State& s)
+{
+    Buffers b(0.1f, 3.0f);
+    run(s, b, [](Buffers& x, unsigned long n) { plainPowScalar(x.out.data(), 1.7f, x.a.data(), n); });
+}
+
 // ---- Biquad ------------------------------------------------------------------------------
 
 void BM_Biquad_Vector(benchmark::State& s)
@@ -276,10 +350,13 @@ QUARZEL_PAIR(MulScalar);
 QUARZEL_PAIR(Clip);
 QUARZEL_PAIR(Frac);
 QUARZEL_PAIR(TableRead);
+QUARZEL_PAIR(TableReadHot);
+QUARZEL_PAIR(RunningSum);
 QUARZEL_PAIR(Exp);
 QUARZEL_PAIR(Sin);
 QUARZEL_PAIR(Cos);
 QUARZEL_PAIR(Tanh);
 QUARZEL_PAIR(Log);
 QUARZEL_PAIR(Pow);
+QUARZEL_PAIR(PowScalar);
 QUARZEL_PAIR(Biquad);

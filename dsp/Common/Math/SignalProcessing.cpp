@@ -1,6 +1,6 @@
 // Portable vector maths. Highway compiles the kernels below once per x86 instruction set and
 // picks the best one the CPU supports at run time. Transcendental functions come from SLEEF's
-// build for the same instruction set, from Highway's math library or, for pow, from a double-
+// build for the same instruction set, from Highway's math library or, for pow, from a single-
 // precision kernel of our own; all keep the C library's results for NaN, infinities, zeros and
 // denormals. CPUs without SSSE3 run plain loops over the C library.
 
@@ -237,8 +237,55 @@ void InterleaveKernel(const float* left, const float* right, float* out, size_t 
     }
 }
 
+// Truncation toward zero for values known to fit an int32. Highway's ConvertTo also fixes up
+// out-of-range values on x86, four more instructions in a loop of about thirty.
+HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> TruncateInRange(VF v)
+{
+#if HWY_TARGET == HWY_AVX2
+    return hn::Vec<hn::RebindToSigned<DF>>{_mm256_cvttps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+    return hn::Vec<hn::RebindToSigned<DF>>{_mm_cvttps_epi32(v.raw)};
+#else
+    return hn::ConvertTo(hn::RebindToSigned<DF>(), v);
+#endif
+}
+
+// table[q] and table[q + 1] for every lane. On x86 each lane's pair comes from one 64-bit load
+// and two shuffles sort the pairs into the two vectors: several times cheaper than two gathers.
+HWY_INLINE void LoadPairs(const float* table, hn::Vec<hn::RebindToSigned<DF>> q, VF& lower, VF& upper)
+{
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+    // Two indices per 64-bit word, fetched with half the extractions (q >= 0: no sign to extend).
+    const hn::Repartition<uint64_t, DF> du64;
+    HWY_ALIGN uint64_t index[HWY_MAX_BYTES / sizeof(uint64_t)];
+    hn::Store(hn::BitCast(du64, q), du64, index);
+    // Lanes j and j + 1 side by side: table[q_j], table[q_j + 1], table[q_j+1], table[q_j+1 + 1].
+    auto twoPairs = [&](size_t j) {
+        const uint64_t both = index[j / 2];
+        const __m128 first = _mm_castsi128_ps(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + static_cast<uint32_t>(both))));
+        return _mm_loadh_pi(first, reinterpret_cast<const __m64*>(table + (both >> 32)));
+    };
+#if HWY_TARGET == HWY_AVX2
+    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(twoPairs(0)), twoPairs(4), 1);
+    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(twoPairs(2)), twoPairs(6), 1);
+    lower = VF{_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))};
+    upper = VF{_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+#else
+    const __m128 a = twoPairs(0);
+    const __m128 b = twoPairs(2);
+    lower = VF{_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))};
+    upper = VF{_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+#endif
+#else
+    const DF d;
+    lower = hn::GatherIndex(d, table, q);
+    upper = hn::GatherIndex(d, table, hn::Add(q, hn::Set(hn::RebindToSigned<DF>(), 1)));
+#endif
+}
+
 // Positions are clamped into the table before the index is formed, so NaN, infinities and
-// huge values can never reach the gather. Needs 2 <= tableLength <= 2^24 (exact float indices).
+// huge values can never reach the loads. Needs 2 <= tableLength <= 2^24 (exact float indices).
 void TableReadKernel(const float* positions, const float* table, size_t tableLength, float* out, size_t n)
 {
     const DF d;
@@ -248,34 +295,36 @@ void TableReadKernel(const float* positions, const float* table, size_t tableLen
     const auto lastPosition = hn::Set(d, static_cast<float>(tableLength - 1));
     const auto lastValue = hn::Set(d, table[tableLength - 1]);
     const auto maxLower = hn::Set(di, static_cast<int32_t>(tableLength - 2));
-    const auto one = hn::Set(di, 1);
+    auto read = [&](VF p) {
+#if HWY_TARGET == HWY_AVX2
+        // minps and maxps return their second operand when one is NaN: NaN -> 0 in two steps.
+        const VF inside{_mm256_max_ps(_mm256_min_ps(lastPosition.raw, p.raw), zero.raw)};
+#elif HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+        const VF inside{_mm_max_ps(_mm_min_ps(lastPosition.raw, p.raw), zero.raw)};
+#else
+        const auto inside = hn::IfThenElse(hn::Gt(p, zero), hn::Min(p, lastPosition), zero);  // NaN -> 0
+#endif
+        const auto q = hn::Min(TruncateInRange(inside), maxLower);
+        const auto t = hn::Sub(inside, hn::ConvertTo(d, q));
+        VF y0, y1;
+        LoadPairs(table, q, y0, y1);
+        return hn::IfThenElse(hn::Ge(p, lastPosition), lastValue, hn::MulAdd(t, hn::Sub(y1, y0), y0));
+    };
     size_t i = 0;
+    for (; i + 2 * lanes <= n; i += 2 * lanes)
+    {
+        const auto y0 = read(hn::LoadU(d, positions + i));
+        const auto y1 = read(hn::LoadU(d, positions + i + lanes));
+        hn::StoreU(y0, d, out + i);
+        hn::StoreU(y1, d, out + i + lanes);
+    }
     for (; i < n; i += lanes)
     {
         const size_t count = std::min(lanes, n - i);
-        VF p;
-        if (count == lanes)
-            p = hn::LoadU(d, positions + i);
-        else
-        {
-            HWY_ALIGN float tail[HWY_MAX_BYTES / sizeof(float)] = {};
-            std::memcpy(tail, positions + i, count * sizeof(float));
-            p = hn::Load(d, tail);
-        }
-        const auto inside = hn::IfThenElse(hn::Gt(p, zero), hn::Min(p, lastPosition), zero);  // NaN -> 0
-        const auto q = hn::Min(hn::ConvertTo(di, inside), maxLower);
-        const auto t = hn::Sub(inside, hn::ConvertTo(d, q));
-        const auto y0 = hn::GatherIndex(d, table, q);
-        const auto y1 = hn::GatherIndex(d, table, hn::Add(q, one));
-        const auto y = hn::IfThenElse(hn::Ge(p, lastPosition), lastValue, hn::MulAdd(t, hn::Sub(y1, y0), y0));
-        if (count == lanes)
-            hn::StoreU(y, d, out + i);
-        else
-        {
-            HWY_ALIGN float tail[HWY_MAX_BYTES / sizeof(float)];
-            hn::Store(y, d, tail);
-            std::memcpy(out + i, tail, count * sizeof(float));
-        }
+        HWY_ALIGN float tail[HWY_MAX_BYTES / sizeof(float)] = {};
+        std::memcpy(tail, positions + i, count * sizeof(float));
+        hn::Store(read(hn::Load(d, tail)), d, tail);
+        std::memcpy(out + i, tail, count * sizeof(float));
     }
 }
 
@@ -308,7 +357,23 @@ bool ExtremeKernel(const float* a, size_t n, float& result)
     const float start = largest ? -HUGE_VALF : HUGE_VALF;
     auto m = hn::Set(d, start);
     auto seen = hn::FirstN(d, 0);
+    // The later of two lanes wins only when strictly beyond the earlier or when the earlier is
+    // NaN, so every lane keeps the first extreme in index order and never a NaN over a number.
+    auto beyond = [](auto later, auto earlier) {
+        return hn::IfThenElse(hn::Or(largest ? hn::Gt(later, earlier) : hn::Lt(later, earlier), hn::IsNaN(earlier)),
+                              later, earlier);
+    };
     size_t i = 0;
+    // Four vectors a step, merged in a tree: the running extreme's chain takes one compare per
+    // four vectors instead of one per vector.
+    for (; i + 4 * lanes <= n; i += 4 * lanes)
+    {
+        const auto x01 = beyond(hn::LoadU(d, a + i + lanes), hn::LoadU(d, a + i));
+        const auto x23 = beyond(hn::LoadU(d, a + i + 3 * lanes), hn::LoadU(d, a + i + 2 * lanes));
+        const auto x = beyond(x23, x01);  // NaN only where all four are
+        m = hn::IfThenElse(largest ? hn::Gt(x, m) : hn::Lt(x, m), x, m);
+        seen = hn::Or(seen, hn::Eq(x, x));
+    }
     for (; i + lanes <= n; i += lanes)
     {
         const auto x = hn::LoadU(d, a + i);
@@ -365,8 +430,8 @@ double SumOfSquaresKernel(const float* a, size_t n)
 // Chosen by measurement against the C library (bench/VectorBench.cpp). SLEEF: exp, tanh, atan
 // and log10 at 1 ulp, sin and cos at 3.5 ulp (its 1-ulp versions are under 4x faster than the C
 // library). Highway: log at 4 ulp, with the special inputs its valid range leaves out patched
-// in. pow is computed in double precision (PowVector): SLEEF's pow is barely faster than the
-// C library's.
+// in. pow is a single-precision kernel of our own (PowInRange): SLEEF's pow is barely faster
+// than the C library's, and a double-precision kernel reached only about twice its speed.
 
 #if HWY_TARGET == HWY_AVX2
 extern "C" {
@@ -456,87 +521,177 @@ void LogKernel(const float* a, float* out, size_t n)
         a);
 }
 
-// 2^(e * log2 x) for positive, finite, normal x and finite e, for as many floats as a double
-// vector has lanes. Double precision with series short enough to stay branch-free, accurate to
-// well under one float ulp.
-template <class DD, class VFH>
-HWY_INLINE VFH PowOrdinary(DD dd, VFH x, VFH e)
+// The low part of a * b: a * b - product exactly, product being the rounded a * b. One fused
+// multiply-add where the target has it, Dekker's splitting into 12-bit halves where not. Both
+// factors must stay below 2^100 in magnitude so the split cannot overflow.
+HWY_INLINE VF ProductError(VF a, VF b, VF product)
 {
-    const hn::Rebind<float, DD> df;
-    const hn::Rebind<int32_t, DD> di;
-    const hn::Rebind<int64_t, DD> dl;
-    const auto one = hn::Set(dd, 1.0);
+#if HWY_NATIVE_FMA
+    return hn::MulSub(a, b, product);
+#else
+    const DF d;
+    const auto splitter = hn::Set(d, 4097.0f);
+    const auto ca = hn::Mul(a, splitter);
+    const auto aHi = hn::Sub(ca, hn::Sub(ca, a));
+    const auto aLo = hn::Sub(a, aHi);
+    const auto cb = hn::Mul(b, splitter);
+    const auto bHi = hn::Sub(cb, hn::Sub(cb, b));
+    const auto bLo = hn::Sub(b, bHi);
+    const auto err = hn::Add(hn::Sub(hn::Mul(aHi, bHi), product), hn::Mul(aHi, bLo));
+    return hn::Add(hn::Add(err, hn::Mul(aLo, bHi)), hn::Mul(aLo, bLo));
+#endif
+}
+
+// c - a * b exactly, for c within a few ulp of a * b (the remainder of a division c / b ~ a).
+HWY_INLINE VF Remainder(VF a, VF b, VF c)
+{
+#if HWY_NATIVE_FMA
+    return hn::NegMulAdd(a, b, c);
+#else
+    const auto product = hn::Mul(a, b);
+    return hn::Sub(hn::Sub(c, product), ProductError(a, b, product));
+#endif
+}
+
+// log2 x + shift as a float pair hi + lo, |lo| <= ulp(hi), for positive, finite, normal x and
+// an integer shift (the exponent a subnormal base lost to scaling). About 2^-30 absolute: pow
+// needs e * log2 x to about 2^-24 absolute for results near either end of the float range.
+HWY_INLINE void Log2Pair(VF x, VF& hi, VF& lo, const VF* shift = nullptr)
+{
+    const DF d;
+    const hn::RebindToSigned<DF> di;
+    const auto one = hn::Set(d, 1.0f);
 
     // x = 2^k * m with m in [sqrt(1/2), sqrt(2)).
     const auto bits = hn::BitCast(di, x);
     const auto top = hn::And(hn::Sub(bits, hn::Set(di, 0x3f3504f3)), hn::Set(di, static_cast<int32_t>(0xff800000u)));
-    const auto m = hn::PromoteTo(dd, hn::BitCast(df, hn::Sub(bits, top)));
-    const auto k = hn::PromoteTo(dd, hn::ShiftRight<23>(top));
+    const auto m = hn::BitCast(d, hn::Sub(bits, top));
+    auto k = hn::ConvertTo(d, hn::ShiftRight<23>(top));
+    if (shift != nullptr) k = hn::Add(k, *shift);
 
-    // log2 m = 2/ln2 * (s + s^3/3 + ... + s^15/15), s = (m - 1) / (m + 1), |s| < 0.172.
-    const auto s = hn::Div(hn::Sub(m, one), hn::Add(m, one));
-    const auto s2 = hn::Mul(s, s);
-    auto p = hn::MulAdd(hn::Set(dd, 1.0 / 15), s2, hn::Set(dd, 1.0 / 13));
-    p = hn::MulAdd(p, s2, hn::Set(dd, 1.0 / 11));
-    p = hn::MulAdd(p, s2, hn::Set(dd, 1.0 / 9));
-    p = hn::MulAdd(p, s2, hn::Set(dd, 1.0 / 7));
-    p = hn::MulAdd(p, s2, hn::Set(dd, 1.0 / 5));
-    p = hn::MulAdd(p, s2, hn::Set(dd, 1.0 / 3));
-    p = hn::MulAdd(p, s2, one);
-    const auto log2X = hn::MulAdd(hn::Mul(s, p), hn::Set(dd, 2.8853900817779268), k);  // 2 / ln 2
+    // ln m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| < 0.1716; s is formed as sHi + sLo.
+    const auto f = hn::Sub(m, one);                  // exact
+    const auto uHi = hn::Add(m, one);                // m + 1 = uHi + uLo exactly
+    const auto uLo = hn::Sub(m, hn::Sub(uHi, one));
+    const auto reciprocal = hn::Div(one, uHi);
+    const auto sHi = hn::Mul(f, reciprocal);
+    const auto sLo = hn::Mul(hn::NegMulAdd(sHi, uLo, Remainder(sHi, uHi, f)), reciprocal);
+    // atanh(s) = s + s^3 g(s^2), g(z) = 1/3 + z/5 + z^2/7 + ... by a minimax cubic (error below
+    // 6e-10 on [0, 0.0295]); sLo enters with the derivative, sLo (1 + 3 z g) ~ sLo (1 + z).
+    const auto z = hn::Mul(sHi, sHi);
+    auto g = hn::MulAdd(hn::Set(d, 0.11662254561616475f), z, hn::Set(d, 0.14275571049199803f));
+    g = hn::MulAdd(g, z, hn::Set(d, 0.20000058405847257f));
+    g = hn::MulAdd(g, z, hn::Set(d, 0.333333332873504f));
+    const auto atanhLow = hn::MulAdd(hn::Mul(sHi, z), g, hn::MulAdd(z, sLo, sLo));  // atanh(s) - sHi
 
-    // 2^t = 2^n * e^(y), n = round(t), y = (t - n) ln2; beyond +-200 every float result is 0 or inf.
-    auto t = hn::Mul(hn::PromoteTo(dd, e), log2X);
-    t = hn::Min(hn::Max(t, hn::Set(dd, -200.0)), hn::Set(dd, 200.0));
-    const auto shifter = hn::Set(dd, 6755399441055744.0);  // 1.5 * 2^52: adding it rounds to an integer
-    const auto shifted = hn::Add(t, shifter);
-    const auto nBits = hn::BitCast(dl, shifted);
-    const auto y = hn::Mul(hn::Sub(t, hn::Sub(shifted, shifter)), hn::Set(dd, 0.69314718055994531));
-    auto q = hn::MulAdd(hn::Set(dd, 1.0 / 40320), y, hn::Set(dd, 1.0 / 5040));
-    q = hn::MulAdd(q, y, hn::Set(dd, 1.0 / 720));
-    q = hn::MulAdd(q, y, hn::Set(dd, 1.0 / 120));
-    q = hn::MulAdd(q, y, hn::Set(dd, 1.0 / 24));
-    q = hn::MulAdd(q, y, hn::Set(dd, 1.0 / 6));
-    q = hn::MulAdd(q, y, hn::Set(dd, 0.5));
-    q = hn::MulAdd(q, y, one);
-    q = hn::MulAdd(q, y, one);
-    // The low bits of nBits hold n; shifting them into the exponent field builds 2^n.
-    const auto scale = hn::BitCast(dd, hn::ShiftLeft<52>(hn::Add(nBits, hn::Set(dl, 1023))));
-    return hn::DemoteTo(df, hn::Mul(q, scale));
+    // log2 m = 2 atanh(s) / ln2 with 2 / ln2 split into two floats; the low part starts near 1%
+    // of the high part and is folded in so it ends below half an ulp of it.
+    const auto cHi = hn::Set(d, 2.8853900432586669921875f);
+    const auto cLo = hn::Set(d, 3.8519259822e-8f);
+    const auto lHi = hn::Mul(sHi, cHi);
+    const auto lLo = hn::MulAdd(atanhLow, cHi, hn::MulAdd(sHi, cLo, ProductError(sHi, cHi, lHi)));
+    const auto l = hn::Add(lHi, lLo);
+    const auto lTail = hn::Sub(lLo, hn::Sub(l, lHi));
+    hi = hn::Add(k, l);  // |l| <= 0.5 <= |k| unless k = 0, so the sum's error is exact
+    lo = hn::Add(hn::Add(hn::Sub(k, hi), l), lTail);
 }
 
-// bases ^ exponents for one float vector. Vectors holding only ordinary values (the usual case)
-// take the direct path; otherwise subnormal bases are scaled into range and the C rules for
-// zeros, infinities, NaN and negative bases are applied with masks.
+// 2^y for |y| up to about 0.51, by a minimax polynomial (relative error 4e-9 before rounding).
+HWY_INLINE VF Exp2Reduced(VF y)
+{
+    const DF d;
+    auto q = hn::MulAdd(hn::Set(d, 1.5469731999681813e-4f), y, hn::Set(d, 1.341000099657915e-3f));
+    q = hn::MulAdd(q, y, hn::Set(d, 9.61803078244359e-3f));
+    q = hn::MulAdd(q, y, hn::Set(d, 5.550297314108708e-2f));
+    q = hn::MulAdd(q, y, hn::Set(d, 0.24022651084117433f));
+    q = hn::MulAdd(q, y, hn::Set(d, 0.6931472253950645f));
+    return hn::MulAdd(q, y, hn::Set(d, 1.0f));
+}
+
+// bases ^ exponents in single precision, as 2^(e log2 b) with log2 b and the product carried as
+// float pairs. Bound: 2 ulp for |e| <= 100. Measured against double precision over 10^7 inputs
+// per range: worst 1.1 ulp for |e| <= 20 and 1.4 for |e| <= 100 where the target has fused
+// multiply-add, 1.35 and 1.75 where not (the SSE targets).
+//
+// The usual case, for a whole vector: positive, normal, finite bases and |e log2 b| < 125, so
+// every result is a normal float and 2^n can go straight into the exponent field. ok is false
+// when some lane is outside that; the caller then takes PowVector.
+HWY_INLINE VF PowInRange(VF b, VF e, bool& ok)
+{
+    const DF d;
+    const hn::RebindToSigned<DF> di;
+    VF logHi, logLo;
+    Log2Pair(b, logHi, logLo);
+#if !HWY_NATIVE_FMA
+    // Keeps Dekker's split finite where log2 b = 0 lets any exponent through.
+    e = hn::Min(hn::Max(e, hn::Set(d, -4294967296.0f)), hn::Set(d, 4294967296.0f));
+#endif
+    const auto tHi = hn::Mul(e, logHi);
+    const auto valid = hn::And(hn::And(hn::Ge(b, hn::Set(d, FLT_MIN)), hn::Lt(b, hn::Set(d, HUGE_VALF))),
+                               hn::Lt(hn::Abs(tHi), hn::Set(d, 125.0f)));  // false for NaN
+    ok = hn::AllTrue(d, valid);
+    const auto tLo = hn::MulAdd(e, logLo, ProductError(e, logHi, tHi));
+    // n = round(tHi) with the 1.5 * 2^23 shifter, whose low bits then hold n.
+    const auto shifter = hn::Set(d, 12582912.0f);
+    const auto shifted = hn::Add(tHi, shifter);
+    const auto q = Exp2Reduced(hn::Add(hn::Sub(tHi, hn::Sub(shifted, shifter)), tLo));
+    return hn::BitCast(d, hn::Add(hn::BitCast(di, q), hn::ShiftLeft<23>(hn::BitCast(di, shifted))));
+}
+
+// 2^(e * (log2 x + shift)) for positive, finite, normal x, finite e and an integer shift, with
+// results anywhere in the float range: subnormal results are rounded once and overflow gives
+// infinity, but a result whose exact value lies below 2^128 stays finite.
+HWY_INLINE VF PowOrdinary(VF x, VF e, VF shift)
+{
+    const DF d;
+    const hn::RebindToSigned<DF> di;
+    VF logHi, logLo;
+    Log2Pair(x, logHi, logLo, &shift);
+
+    // Beyond +-200 every float result is 0 or infinity, and with |log2 x| >= 2^-24 an exponent
+    // beyond 2^32 is always beyond that.
+    const auto limitE = hn::Set(d, 4294967296.0f);
+    const auto ec = hn::Min(hn::Max(e, hn::Neg(limitE)), limitE);
+    const auto product = hn::Mul(ec, logHi);
+    const auto limitT = hn::Set(d, 200.0f);
+    const auto inRange = hn::Lt(hn::Abs(product), limitT);
+    const auto tHi = hn::Min(hn::Max(product, hn::Neg(limitT)), limitT);
+    const auto tLo = hn::IfThenElseZero(inRange, hn::MulAdd(ec, logLo, ProductError(ec, logHi, product)));
+
+    const auto n = hn::Round(tHi);
+    const auto q = Exp2Reduced(hn::Add(hn::Sub(tHi, n), tLo));
+    // 2^n in two factors, each a normal float for |n| <= 200.
+    const auto ni = hn::ConvertTo(di, n);
+    const auto n1 = hn::ShiftRight<1>(ni);
+    const auto bias = hn::Set(di, 127);
+    const auto scale1 = hn::BitCast(d, hn::ShiftLeft<23>(hn::Add(n1, bias)));
+    const auto scale2 = hn::BitCast(d, hn::ShiftLeft<23>(hn::Add(hn::Sub(ni, n1), bias)));
+    const auto result = hn::Mul(hn::Mul(q, scale1), scale2);
+    const auto below = hn::Lt(hn::Sub(tHi, hn::Set(d, 128.0f)), hn::Neg(tLo));  // t < 128
+    return hn::IfThenElse(below, hn::Min(result, hn::Set(d, FLT_MAX)), result);
+}
+
+// bases ^ exponents for one float vector holding anything: subnormal bases are scaled into range
+// (log2 takes the scaling back exactly) and the C rules for zeros, infinities, NaN and negative
+// bases are applied with masks.
 HWY_INLINE VF PowVector(VF b, VF e)
 {
     const DF df;
-    const hn::Half<DF> dh;
-    const hn::Rebind<double, decltype(dh)> dd;
     const hn::RebindToSigned<DF> di;
     const auto zero = hn::Zero(df);
     const auto one = hn::Set(df, 1.0f);
     const auto inf = hn::Set(df, HUGE_VALF);
     const auto minNormal = hn::Set(df, FLT_MIN);
-    auto general = [&](VF x, VF ex) {
-        return hn::Combine(df, PowOrdinary(dd, hn::UpperHalf(dh, x), hn::UpperHalf(dh, ex)),
-                           PowOrdinary(dd, hn::LowerHalf(dh, x), hn::LowerHalf(dh, ex)));
-    };
 
+    // Special lanes compute 1 ^ 0 and are overwritten below.
     const auto absE = hn::Abs(e);
-    const auto ordinary = hn::And(hn::And(hn::Ge(b, minNormal), hn::Lt(b, inf)), hn::Lt(absE, inf));
-    if (hn::AllTrue(df, ordinary)) return general(b, e);
-
-    // Special lanes compute 1 ^ 0 and are overwritten below; subnormal bases are scaled by 2^24.
     const auto absB = hn::Abs(b);
     const auto finiteB = hn::And(hn::Gt(absB, zero), hn::Lt(absB, inf));
     const auto x = hn::IfThenElse(finiteB, absB, one);
     const auto subnormal = hn::Lt(x, minNormal);
     const auto scaled = hn::IfThenElse(subnormal, hn::Mul(x, hn::Set(df, 16777216.0f)), x);
     const auto finiteE = hn::IfThenElseZero(hn::Lt(absE, inf), e);
-    auto r = general(scaled, finiteE);
-    // Undo the scaling: x^e = (x 2^24)^e * 2^(-24 e).
-    r = hn::IfThenElse(subnormal, hn::Mul(r, general(hn::Set(df, 5.9604644775390625e-8f), finiteE)), r);
+    auto r = PowOrdinary(scaled, finiteE, hn::IfThenElseZero(subnormal, hn::Set(df, -24.0f)));
 
     const auto eInteger = hn::Eq(hn::Round(e), e);  // infinities count as even integers
     const auto half = hn::Mul(e, hn::Set(df, 0.5f));
@@ -565,15 +720,30 @@ HWY_INLINE void PowLoop(float* out, const float* exponents, float s, const float
     const auto vs = hn::Set(d, s);
     size_t i = 0;
     for (; i + lanes <= n; i += lanes)
-        hn::StoreU(PowVector(hn::LoadU(d, bases + i), scalarExponent ? vs : hn::LoadU(d, exponents + i)), d, out + i);
-    if (i == n) return;
-    const size_t count = n - i;
-    HWY_ALIGN float b[HWY_MAX_BYTES / sizeof(float)] = {};
-    HWY_ALIGN float e[HWY_MAX_BYTES / sizeof(float)] = {};
-    std::memcpy(b, bases + i, count * sizeof(float));
-    if (!scalarExponent) std::memcpy(e, exponents + i, count * sizeof(float));
-    hn::Store(PowVector(hn::Load(d, b), scalarExponent ? vs : hn::Load(d, e)), d, b);
-    std::memcpy(out + i, b, count * sizeof(float));
+    {
+        const auto vb = hn::LoadU(d, bases + i);
+        const auto ve = scalarExponent ? vs : hn::LoadU(d, exponents + i);
+        bool ok;
+        auto r = PowInRange(vb, ve, ok);
+        if (HWY_UNLIKELY(!ok)) r = PowVector(vb, ve);
+        hn::StoreU(r, d, out + i);
+    }
+    if (i < n)
+    {
+        const size_t count = n - i;
+        HWY_ALIGN float b[HWY_MAX_BYTES / sizeof(float)];
+        HWY_ALIGN float e[HWY_MAX_BYTES / sizeof(float)] = {};
+        std::fill(b, b + lanes, 1.0f);  // 1 ^ 0 in unused lanes keeps them on the usual path
+        std::memcpy(b, bases + i, count * sizeof(float));
+        if (!scalarExponent) std::memcpy(e, exponents + i, count * sizeof(float));
+        const auto vb = hn::Load(d, b);
+        const auto ve = scalarExponent ? vs : hn::Load(d, e);
+        bool ok;
+        auto r = PowInRange(vb, ve, ok);
+        if (!ok) r = PowVector(vb, ve);
+        hn::Store(r, d, b);
+        std::memcpy(out + i, b, count * sizeof(float));
+    }
 }
 
 void PowKernel(float* out, const float* exponents, const float* bases, size_t n)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Math/RunningSum.h"
 #include "Math/SignalProcessing.h"
 
 namespace
@@ -116,11 +117,7 @@ void Phasor::process(float* phase, unsigned long n, unsigned long channel, Phaso
         if (constant)
             SignalProcessing::ramp(start, f[0], sum, n);
         else
-        {
-            sum[0] = start;
-            for (unsigned long i = 0; i + 1 < n; ++i)
-                sum[i + 1] = sum[i] + f[i];
-        }
+            RunningSum::accumulate(start, f, sum, n);
     }
     else
     {
@@ -141,11 +138,7 @@ void Phasor::process(float* phase, unsigned long n, unsigned long channel, Phaso
             if (constant)
                 SignalProcessing::ramp(stretchValue, f[0], sum + stretchStart, length);
             else
-            {
-                sum[stretchStart] = stretchValue;
-                for (unsigned long i = stretchStart; i + 1 < stretchEnd; ++i)
-                    sum[i + 1] = sum[i] + f[i];
-            }
+                RunningSum::accumulate(stretchValue, f + stretchStart, sum + stretchStart, length);
             stretchStart = stretchEnd;
             stretchValue = 0.0f;
         }
