@@ -588,10 +588,17 @@ TEST_F(ManagerFixture, DeletingFailsWithoutChangingAnything)
     const auto elsewhere = folders.root.getChildFile("Elsewhere.kvprs");
     writeFile(elsewhere, presetText({}));
     auto* stray = Preset::MakeUserPreset(elsewhere, "ELSEWHERE", manager->userDirectory, {});
-    manager->presets.push_back(stray);
+    {
+        // The background scan may still be reading the list.
+        const std::scoped_lock lock(manager->presetsLock);
+        manager->presets.push_back(stray);
+    }
     EXPECT_FALSE(manager->deletePreset(stray));
     EXPECT_TRUE(elsewhere.existsAsFile());
-    manager->presets.pop_back();
+    {
+        const std::scoped_lock lock(manager->presetsLock);
+        manager->presets.pop_back();
+    }
     delete stray;
 
     EXPECT_EQ(presetNames(), names);
