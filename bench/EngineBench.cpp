@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "EnginePatches.h"
 #include "KivoDSPKernel.h"
 #include "KivoParameterList.h"
 #include "ModulationDestinations.h"
@@ -53,7 +54,7 @@ struct Engine
 
 int position(const char* name)
 {
-    return BaseDestinations::getInstance()->positionOf(name);
+    return enginepatches::destinationPosition(name);
 }
 
 // The values of the "Electricity" preset as our test library carries them (over the defaults).
@@ -81,39 +82,10 @@ void electricity(Engine& e)
     e.set(K::LfoAmount1, 4.0f);
 }
 
-// Seven copies on both oscillators, FM to both, square, triangle, saw and noise audible, double
-// filter with drive, all ten routings active with moving sources, LFO and vibrato on.
+// The shared worst case, with sources that move.
 void worstCase(Engine& e)
 {
-    e.set(K::UnisonVoiceCount, 7.0f);
-    e.set(K::UnisonTarget, 0.0f);
-    e.set(K::UnisonDetune, 60.0f);
-    e.set(K::FmDestination, 0.0f);
-    e.set(K::FmAmount, 40.0f);
-    e.set(K::Osc1SquareGain, -6.0f);
-    e.set(K::Osc1TriangleGain, -6.0f);
-    e.set(K::Osc1SawtoothGain, -6.0f);
-    e.set(K::Osc1NoiseGain, -20.0f);
-    e.set(K::Osc2Gain, -6.0f);
-    e.set(K::Osc2Waveform, 0.9f);
-    e.set(K::FmWaveform, 0.5f);
-    e.set(K::DoubleFilter, 1.0f);
-    e.set(K::PreFilterDrive, 12.0f);
-    e.set(K::VibratoAmount, 20.0f);
-    e.set(K::LfoFreeRate, 3.0f);
-    const std::pair<unsigned long, unsigned long> routes[] = {
-        {K::ModWheelDestination1, K::ModWheelAmount1}, {K::ModWheelDestination2, K::ModWheelAmount2},
-        {K::PressureDestination1, K::PressureAmount1}, {K::PressureDestination2, K::PressureAmount2},
-        {K::SlideDestination1, K::SlideAmount1},       {K::SlideDestination2, K::SlideAmount2},
-        {K::EnvelopeDestination1, K::EnvelopeAmount1}, {K::EnvelopeDestination2, K::EnvelopeAmount2},
-        {K::LfoDestination1, K::LfoAmount1},           {K::LfoDestination2, K::LfoAmount2}};
-    const char* targets[] = {"FilterCutoff", "Osc1PulseWidth", "Osc2Waveform", "FmAmount", "Volume",
-                             "UnisonDetune",  "FilterCutoff",   "Osc1Octave",   "Pitch",    "FilterResonance"};
-    for (std::size_t i = 0; i < 10; ++i)
-    {
-        e.set(routes[i].first, static_cast<float>(position(targets[i])));
-        e.set(routes[i].second, 20.0f);
-    }
+    enginepatches::applyWorstCase(e);
     // Sources that move: wheel, pressure and slide on the note's channel.
     e.midi(0xB0, 1, 80);
     e.midi(0xD0, 90, 0);

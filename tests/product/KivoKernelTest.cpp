@@ -3,6 +3,7 @@
 
 #include "AllocationGuard.h"
 #include "EngineHarness.h"
+#include "EnginePatches.h"
 #include "ModulationDestinations.h"
 
 #include <gtest/gtest.h>
@@ -23,41 +24,12 @@ namespace
 {
 int destinationPosition(const std::string& name)
 {
-    return BaseDestinations::getInstance()->positionOf(name);
+    return enginepatches::destinationPosition(name.c_str());
 }
 
-// Everything a worst-case patch switches on: seven copies on both oscillators, FM to both, every
-// member of oscillator 1 audible, double filter with drive, all ten routings, LFO and vibrato.
 void worstCase(EngineHarness& h)
 {
-    h.set(K::UnisonVoiceCount, 7.0f);
-    h.set(K::UnisonTarget, 0.0f);
-    h.set(K::UnisonDetune, 60.0f);
-    h.set(K::FmDestination, 0.0f);
-    h.set(K::FmAmount, 40.0f);
-    h.set(K::Osc1SquareGain, -6.0f);
-    h.set(K::Osc1TriangleGain, -6.0f);
-    h.set(K::Osc1SawtoothGain, -6.0f);
-    h.set(K::Osc1NoiseGain, -20.0f);
-    h.set(K::Osc2Gain, -6.0f);
-    h.set(K::Osc2Waveform, 0.9f);
-    h.set(K::DoubleFilter, 1.0f);
-    h.set(K::PreFilterDrive, 12.0f);
-    h.set(K::VibratoAmount, 20.0f);
-    h.set(K::LfoFreeRate, 3.0f);
-    const std::pair<unsigned long, unsigned long> routes[] = {
-        {K::ModWheelDestination1, K::ModWheelAmount1}, {K::ModWheelDestination2, K::ModWheelAmount2},
-        {K::PressureDestination1, K::PressureAmount1}, {K::PressureDestination2, K::PressureAmount2},
-        {K::SlideDestination1, K::SlideAmount1},       {K::SlideDestination2, K::SlideAmount2},
-        {K::EnvelopeDestination1, K::EnvelopeAmount1}, {K::EnvelopeDestination2, K::EnvelopeAmount2},
-        {K::LfoDestination1, K::LfoAmount1},           {K::LfoDestination2, K::LfoAmount2}};
-    const char* targets[] = {"FilterCutoff", "Osc1PulseWidth", "Osc2Waveform", "FmAmount", "Volume",
-                             "UnisonDetune",  "FilterCutoff",   "Osc1Octave",   "Pitch",    "FilterResonance"};
-    for (std::size_t i = 0; i < 10; ++i)
-    {
-        h.set(routes[i].first, static_cast<float>(destinationPosition(targets[i])));
-        h.set(routes[i].second, 20.0f);
-    }
+    enginepatches::applyWorstCase(h);
 }
 
 std::vector<MidiEvent> expressivePhrase()
