@@ -10,6 +10,7 @@
 #include "SignalStats.h"
 #include "WavFile.h"
 
+#include <utility>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -458,20 +459,17 @@ int commandStateRoundtrip(CommandLine& cl)
     const auto stateA = first->saveState();
     first.reset();
 
-    auto second = loadPlugin(bundle, settings);
-    second->restoreState(stateA);
-    second->prepare();
-    second->settle();
-    const auto valuesRestored = second->getParameters();
-    const auto stateB = second->saveState();
-    second.reset();
-
-    auto third = loadPlugin(bundle, settings);
-    third->restoreState(stateB);
-    third->prepare();
-    third->settle();
-    const auto valuesRestoredTwice = third->getParameters();
-    third.reset();
+    // A fresh instance restored from a state: its values and the state it saves again.
+    const auto restoreInFreshInstance = [&](const juce::MemoryBlock& state)
+    {
+        auto plugin = loadPlugin(bundle, settings);
+        plugin->restoreState(state);
+        plugin->prepare();
+        plugin->settle();
+        return std::make_pair(plugin->getParameters(), plugin->saveState());
+    };
+    const auto [valuesRestored, stateB] = restoreInFreshInstance(stateA);
+    const auto valuesRestoredTwice = restoreInFreshInstance(stateB).first;
 
     if (keep)
     {
