@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libhwy-dev libsleef-dev
   libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev libasound2-dev
-  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev libgl-dev
   libpng-dev zlib1g-dev
   xvfb xauth
 )

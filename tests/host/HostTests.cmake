@@ -41,14 +41,22 @@ set(HOST_OUT ${CMAKE_CURRENT_BINARY_DIR}/host-output)
 set(HOST_HOME ${CMAKE_BINARY_DIR}/test-home-host)
 file(MAKE_DIRECTORY ${HOST_OUT})
 
-# quarzel_host_test(NAME ARGS host-arguments...
+# quarzel_host_test(NAME ARGS host-arguments... [XVFB]
 #                   [SETUP fixture] [REQUIRES fixtures...] [EXIT code] [REGEX output-regex])
 # Runs QuarzelHost in the output folder. Without EXIT/REGEX the host's exit code decides;
 # with them RunHost.cmake checks the exit code and the output. The X display is removed:
-# the host and the plug-in run headless. The plug-in stays off the network.
+# the host and the plug-in run headless. With XVFB they run on a private Xvfb server of
+# their own instead (tools/xvfb/XvfbRun), and the test gets the label "xvfb". The plug-in
+# stays off the network.
 function(quarzel_host_test name)
-  cmake_parse_arguments(ARG "" "SETUP;EXIT;REGEX" "ARGS;REQUIRES" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB" "SETUP;EXIT;REGEX" "ARGS;REQUIRES" ${ARGN})
   set(test host.${name})
+  set(labels host)
+  set(runner)
+  if(ARG_XVFB)
+    set(labels host xvfb)
+    set(runner $<TARGET_FILE:XvfbRun> --)
+  endif()
   if(DEFINED ARG_EXIT OR DEFINED ARG_REGEX)
     if(NOT DEFINED ARG_EXIT)
       set(ARG_EXIT 0)
@@ -59,13 +67,13 @@ function(quarzel_host_test name)
     endif()
     add_test(NAME ${test}
       COMMAND ${CMAKE_COMMAND} -DEXPECT_EXIT=${ARG_EXIT} ${regex_option}
-              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/scripts/RunHost.cmake -- $<TARGET_FILE:QuarzelHost> ${ARG_ARGS}
+              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/scripts/RunHost.cmake -- ${runner} $<TARGET_FILE:QuarzelHost> ${ARG_ARGS}
       WORKING_DIRECTORY ${HOST_OUT})
   else()
-    add_test(NAME ${test} COMMAND QuarzelHost ${ARG_ARGS} WORKING_DIRECTORY ${HOST_OUT})
+    add_test(NAME ${test} COMMAND ${runner} $<TARGET_FILE:QuarzelHost> ${ARG_ARGS} WORKING_DIRECTORY ${HOST_OUT})
   endif()
   set_tests_properties(${test} PROPERTIES
-    LABELS host
+    LABELS "${labels}"
     TIMEOUT 120
     ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
     ENVIRONMENT_MODIFICATION "DISPLAY=unset:")

@@ -3,6 +3,7 @@
 #include "AnalysisCommands.h"
 #include "CheckList.h"
 #include "CommandLine.h"
+#include "EditorCommands.h"
 #include "HostOptions.h"
 #include "PluginHost.h"
 #include "PluginState.h"
@@ -88,14 +89,6 @@ void printParameterTable(const std::vector<ParameterInfo>& params)
     std::cout << parameterColumns.joinIntoString("\t") << "\n";
     for (const auto& p : params)
         std::cout << parameterRow(p).joinIntoString("\t") << "\n";
-}
-
-void printParameterValues(const std::vector<ParameterInfo>& params)
-{
-    std::cout << "parameters: " << params.size() << "\n";
-    std::cout << "index\tid\tname\tvalue\ttext\n";
-    for (const auto& p : params)
-        std::cout << p.index << "\t" << p.id << "\t" << p.name << "\t" << formatValue(p.value) << "\t" << p.valueText << "\n";
 }
 
 // Compares the listing with a tab-separated table whose first line names the columns to
@@ -537,6 +530,7 @@ const std::map<juce::String, Command>& getCommands()
         { "analyse", { AnalysisCommands::analyse, {} } },
         { "compare-wav", { AnalysisCommands::compareWav, { "levels-only" } } },
         { "render-matrix", { AnalysisCommands::renderMatrix, { "expect-notes", "stopped", "levels-only" } } },
+        { "editor", { EditorCommands::editor, { "automate" } } },
     };
     return commands;
 }
@@ -594,7 +588,7 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
   state-roundtrip BUNDLE [--param ...] [--param-text ...] [--random-params SEED]
                  [--tolerance T] [--keep FOLDER]
                               save, restore into fresh instances, compare values and bytes
-)" + AnalysisCommands::getUsage() + R"(
+)" + AnalysisCommands::getUsage() + EditorCommands::getUsage() + R"(
 Options for every command that loads the plug-in: --rate HZ (48000), --block FRAMES (512),
 --channels 1|2 (the plug-in's default layout). BUNDLE is the .vst3 folder or a path inside it.
 Parameter values are normalised (0..1); NAME is a parameter's name or id.

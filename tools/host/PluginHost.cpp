@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 
 #include <cmath>
+#include <iostream>
 
 namespace
 {
@@ -29,6 +30,14 @@ juce::String parameterId(const juce::AudioPluginInstance& instance, int index, c
 juce::String formatValue(float value)
 {
     return juce::String(value, 6);
+}
+
+void printParameterValues(const std::vector<ParameterInfo>& params)
+{
+    std::cout << "parameters: " << params.size() << "\n";
+    std::cout << "index\tid\tname\tvalue\ttext\n";
+    for (const auto& p : params)
+        std::cout << p.index << "\t" << p.id << "\t" << p.name << "\t" << formatValue(p.value) << "\t" << p.valueText << "\n";
 }
 
 juce::File PluginHost::findBundle(const juce::File& path)

@@ -137,3 +137,6 @@ private:
 
 // Formats a normalised value the way the listings print it.
 juce::String formatValue(float value);
+
+// Prints the current values: a count, then "index id name value text" rows.
+void printParameterValues(const std::vector<ParameterInfo>& params);
