@@ -22,7 +22,7 @@ constexpr int largestAsked = 4096;
 // window is one colour, the host's frame around a view that is still empty at most two.
 constexpr int drawnColours = 3;
 // Message-loop rounds while waiting for the editor to draw itself.
-constexpr int maxPaintRounds = 250;
+constexpr int maxPaintRounds = 1000;
 
 void pump(int milliseconds)
 {
