@@ -44,7 +44,7 @@ bool parseSize(const juce::String& text, juce::Point<int>& size)
     return true;
 }
 
-// --NAME WxH, or WxH:WxH when `pair` (then `second` gets the size after the colon).
+// --NAME WxH; with `second`, --NAME WxH:WxH, and `second` gets the size after the colon.
 std::optional<juce::Point<int>> takeSize(CommandLine& cl, const juce::String& name, const juce::String& example,
                                          std::optional<juce::Point<int>>* second = nullptr)
 {
