@@ -31,6 +31,8 @@ if [ "${QUARZEL_SKIP_APT:-0}" != "1" ]; then
 fi
 
 export CCACHE_SLOPPINESS=time_macros
+# Paths relative to the checkout, so clones and worktrees share cached objects.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$BUILD_DIR" --target Quarzel_VST3 QuarzelHost
 

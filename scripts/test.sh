@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 export CCACHE_SLOPPINESS=time_macros
+# Paths relative to the checkout, so clones and worktrees share cached objects.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
 JOBS=${JOBS:-$(nproc)}
 
 if [ "${1:-}" = "--tsan" ]; then
