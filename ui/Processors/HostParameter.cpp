@@ -132,7 +132,11 @@ void HostParameter::setValue(float normalised)
 {
     if (std::isnan(normalised))
         return;
-    plain.store(plainFromNormalised(normalised));
+    const float value = plainFromNormalised(normalised);
+    plain.store(value);
+    // Any thread, the audio thread included: only a flag is raised.
+    if (kind != Kind::Continuous && normalisedFromPlain(value) != normalised)
+        snappedByHost.store(true);
 }
 
 float HostParameter::getDefaultValue() const

@@ -45,6 +45,10 @@ public:
     float normalisedFromPlain(float value) const;
     float plainFromNormalised(float normalised) const;
 
+    // True once after a host set a value between the steps of an integer or on/off
+    // parameter; the owner then tells the host the value it holds (message thread).
+    bool takeSnappedByHost() { return snappedByHost.exchange(false); }
+
     // The plain value a typed text stands for; empty when it stands for none.
     std::optional<float> plainValueForText(const juce::String& text) const;
 
@@ -68,4 +72,5 @@ private:
     float defaultStep = -1.0f;
     juce::NormalisableRange<float> range;
     std::atomic<float> plain;
+    std::atomic<bool> snappedByHost{false};
 };

@@ -424,6 +424,16 @@ void PluginProcessor::timerCallback()
         if (presetManager->currentPreset != nullptr)
             keepsRestoredName = false;
     }
+    // A host that set a value between steps learns the value the parameter holds.
+    for (auto* parameter : hostParameters)
+    {
+        if (parameter != nullptr && parameter->takeSnappedByHost())
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost(parameter->getValue());
+            parameter->endChangeGesture();
+        }
+    }
     updateParameters();
 }
 
