@@ -78,7 +78,8 @@ float HostParameter::legalValue(float value) const
     value = std::min(std::max(value, low), high);
     if (kind != Kind::Continuous)
         value = std::min(std::max(roundHalfAway(value), low), high);
-    return value;
+    // No negative zero: it would show as "-0".
+    return value + 0.0f;
 }
 
 float HostParameter::normalisedFromPlain(float value) const
