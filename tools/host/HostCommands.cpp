@@ -383,18 +383,96 @@ int commandStateLoad(CommandLine& cl)
 {
     const auto settings = takeHostSettings(cl);
     const auto in = cl.take("in");
+    const auto processorText = cl.take("processor-text");
+    const auto out = cl.take("out");
     cl.expectDone(1);
-    if (!in)
-        throw UsageError { "state-load needs --in FILE" };
+    if (in.has_value() == processorText.has_value())
+        throw UsageError { "state-load needs --in FILE or --processor-text FILE" };
 
-    const auto state = readStateFile(*in);
+    juce::MemoryBlock state;
+    juce::String source;
+    if (in)
+    {
+        state = readStateFile(*in);
+        source = toFile(*in).getFullPathName();
+    }
+    else
+    {
+        // The file's bytes become the plug-in's own state as JUCE's copyXmlToBinary wraps a
+        // document (magic number, length, text, zero byte), unparsed: hostile texts reach the
+        // plug-in as they are.
+        juce::MemoryBlock text;
+        juce::String error;
+        if (!readFile(toFile(*processorText), text, error))
+            throw HostFailure { error };
+        juce::MemoryBlock processorData;
+        juce::MemoryOutputStream stream(processorData, false);
+        stream.writeInt(0x21324356);
+        stream.writeInt((int)text.getSize());
+        stream.write(text.getData(), text.getSize());
+        stream.writeByte(0);
+        stream.flush();
+        state = PluginHost::wrapProcessorData(processorData);
+        source = "the text of " + toFile(*processorText).getFullPathName();
+    }
+
     auto host = loadPlugin(cl.getPositional(0), settings);
     host->restoreState(state);
     host->prepare();
     host->settle();
-    std::cout << "state: " << (int)state.getSize() << " bytes restored from " << toFile(*in).getFullPathName() << "\n";
+    std::cout << "state: " << (int)state.getSize() << " bytes restored from " << source << "\n";
     printParameterValues(host->getParameters());
+    if (out)
+    {
+        const auto saved = host->saveState();
+        juce::String error;
+        if (!writeFile(toFile(*out), saved, error))
+            throw HostFailure { error };
+        std::cout << "saved again: " << (int)saved.getSize() << " bytes written to " << toFile(*out).getFullPathName() << "\n";
+    }
     return 0;
+}
+
+// What a validator does: set values, save, set other values, restore into the same instance.
+// Every parameter must then report exactly the value it had when the state was saved.
+int commandStateRestoreSame(CommandLine& cl)
+{
+    const auto settings = takeHostSettings(cl);
+    const auto parameters = ParameterSettings::take(cl);
+    const auto thenRandom = cl.takeInt("then-random").value_or(1);
+    cl.expectDone(1);
+
+    auto host = loadPlugin(cl.getPositional(0), settings);
+    host->prepare();
+    parameters.applyTo(*host);
+    host->settle();
+    PluginHost::idle(100);
+    const auto saved = host->getParameters();
+    const auto state = host->saveState();
+
+    host->randomiseParameters(thenRandom);
+    host->settle();
+    PluginHost::idle(100);
+    host->restoreState(state);
+    host->settle();
+    const auto restored = host->getParameters();
+
+    CheckList checks;
+    checks.checkEqual("number of parameters after restore", (juce::int64)restored.size(), (juce::int64)saved.size());
+    int mismatched = 0;
+    for (size_t i = 0; i < juce::jmin(saved.size(), restored.size()); ++i)
+    {
+        // Within one step of 0.001: continuous values travel as plain values in the state and
+        // come back in the plug-in's normalised steps; a switch at 0.22 read back as 0 fails.
+        if (!(std::abs(saved[i].value - restored[i].value) <= 1e-3f))
+        {
+            ++mismatched;
+            checks.check(false, "parameter " + saved[i].name + " was " + formatValue(saved[i].value) + " \"" + saved[i].valueText
+                                    + "\" when saved, " + formatValue(restored[i].value) + " \"" + restored[i].valueText + "\" after the restore");
+        }
+    }
+    checks.check(mismatched == 0, "every parameter reports the saved value after the restore");
+    return checks.finish("the restore into the same instance");
 }
 
 int commandStateDump(CommandLine& cl)
@@ -527,6 +605,7 @@ const std::map<juce::String, Command>& getCommands()
         { "state-dump", { commandStateDump, {} } },
         { "state-compare", { commandStateCompare, {} } },
         { "state-roundtrip", { commandStateRoundtrip, {} } },
+        { "state-restore-same", { commandStateRestoreSame, {} } },
         { "analyse", { AnalysisCommands::analyse, {} } },
         { "compare-wav", { AnalysisCommands::compareWav, { "levels-only" } } },
         { "render-matrix", { AnalysisCommands::renderMatrix, { "expect-notes", "stopped", "levels-only" } } },
@@ -581,8 +660,14 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
   wav-info FILE.wav [--expect-frames N] [--expect-rate HZ] [--expect-channels N]
                  [--expect-silence | --expect-sound] [--expect-sample FRAME:CHANNEL=VALUE ...]
   state-save BUNDLE --out FILE [--param NAME=VALUE ...] [--param-text NAME=TEXT ...]
+                 [--param-unchecked NAME=VALUE ...]
                  [--random-params SEED]
-  state-load BUNDLE --in FILE  restores a state into a fresh instance, prints the values
+  state-load BUNDLE (--in FILE | --processor-text FILE) [--out FILE]
+                              restores a state (or a text as the plug-in's own state) into a
+                              fresh instance, prints the values, saves the state again
+  state-restore-same BUNDLE [--param ...] [--random-params SEED] [--then-random SEED]
+                              save, set other random values, restore into the same instance:
+                              every value must be the saved one
   state-dump FILE             shows what a saved state holds
   state-compare FILE_A FILE_B fails unless the plug-in component states are identical
   state-roundtrip BUNDLE [--param ...] [--param-text ...] [--random-params SEED]

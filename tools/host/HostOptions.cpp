@@ -50,6 +50,7 @@ ParameterSettings ParameterSettings::take(CommandLine& cl)
     ParameterSettings p;
     p.normalised = cl.takeAll("param");
     p.texts = cl.takeAll("param-text");
+    p.unchecked = cl.takeAll("param-unchecked");
     p.randomSeed = cl.takeInt("random-params");
     return p;
 }
@@ -62,6 +63,8 @@ void ParameterSettings::applyTo(PluginHost& host) const
         host.applyParameterSetting(s, false);
     for (const auto& s : texts)
         host.applyParameterSetting(s, true);
+    for (const auto& s : unchecked)
+        host.applyUncheckedValue(s);
 }
 
 RenderRequest RenderRequest::take(CommandLine& cl)

@@ -20,11 +20,14 @@ HostSettings takeHostSettings(CommandLine& cl);
 // Reads a saved plug-in state and checks that it decodes; throws HostFailure otherwise.
 juce::MemoryBlock readStateFile(const juce::String& path);
 
-// --param Name=value (normalised), --param-text Name=text and --random-params SEED.
+// --param Name=value (normalised), --param-text Name=text, --param-unchecked Name=value and
+// --random-params SEED.
 struct ParameterSettings
 {
     juce::StringArray normalised;
     juce::StringArray texts;
+    // Sent as given, NaN and values outside 0..1 included, as a misbehaving host would.
+    juce::StringArray unchecked;
     std::optional<int> randomSeed;
 
     static ParameterSettings take(CommandLine& cl);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -105,6 +106,11 @@ void PluginHost::pumpMessages()
 {
     // A short run of the message loop: long enough for posted callbacks to be delivered.
     juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+}
+
+void PluginHost::idle(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
 void PluginHost::prepare()
@@ -216,6 +222,31 @@ void PluginHost::applyParameterSetting(const juce::String& setting, bool asText)
     p->setValue(value);
 }
 
+void PluginHost::applyUncheckedValue(const juce::String& setting)
+{
+    if (!setting.containsChar('='))
+        throw UsageError { "parameter setting \"" + setting + "\" is not of the form Name=value" };
+    const auto key = setting.upToFirstOccurrenceOf("=", false, false).trim();
+    const auto valueText = setting.fromFirstOccurrenceOf("=", false, false).trim().toLowerCase();
+    auto* p = findParameter(key);
+    if (p == nullptr)
+        throw HostFailure { "the plug-in has no parameter named or with id \"" + key + "\"" };
+
+    float value = 0.0f;
+    if (valueText == "nan" || valueText == "-nan")
+        value = std::numeric_limits<float>::quiet_NaN();
+    else if (valueText == "inf" || valueText == "-inf")
+        value = valueText.startsWithChar('-') ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    else
+    {
+        double v = 0.0;
+        if (!parseDouble(valueText, v))
+            throw UsageError { "value of \"" + key + "\" must be a number, nan or inf, got \"" + valueText + "\"" };
+        value = (float)v;
+    }
+    p->setValue(value);
+}
+
 void PluginHost::randomiseParameters(juce::int64 seed)
 {
     juce::Random random(seed);
@@ -304,6 +335,16 @@ juce::MemoryBlock PluginHost::saveState()
     instance->getStateInformation(state);
     if (state.isEmpty())
         throw HostFailure { "the host got an empty state from the plug-in" };
+    return state;
+}
+
+juce::MemoryBlock PluginHost::wrapProcessorData(const juce::MemoryBlock& processorData)
+{
+    // The layout JUCE's VST3 host saves and reads back: the component state in base64.
+    juce::XmlElement root("VST3PluginState");
+    root.createNewChildElement("IComponent")->addTextElement(processorData.toBase64Encoding());
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary(root, state);
     return state;
 }
 

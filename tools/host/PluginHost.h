@@ -105,6 +105,10 @@ public:
     // Throws HostFailure when the parameter does not exist or the value is out of range.
     void applyParameterSetting(const juce::String& setting, bool asText);
 
+    // Applies "Name=value" with any number the text reads as ("nan", "inf", "1.5", "-2"),
+    // without the checks a well-behaved host makes.
+    void applyUncheckedValue(const juce::String& setting);
+
     // Sets every automatable parameter except bypass to a random value from `seed`.
     void randomiseParameters(juce::int64 seed);
 
@@ -115,8 +119,13 @@ public:
     // the host reach the plug-in's processor before its state is read.
     void settle();
 
+    // Runs the message loop for `milliseconds`, so the plug-in's timers can answer the host.
+    static void idle(int milliseconds);
+
     juce::MemoryBlock saveState();
     void restoreState(const juce::MemoryBlock& state);
+    // The state a host would hand back for a plug-in whose own bytes are `processorData`.
+    static juce::MemoryBlock wrapProcessorData(const juce::MemoryBlock& processorData);
 
     // Resolves a bundle path: the path itself when it is a .vst3 folder, else the nearest
     // enclosing .vst3 folder. Returns an invalid File when there is none.

@@ -6,14 +6,15 @@
 
 // Reads preset files, pack descriptions and archive entries, which may come from anywhere:
 // only regular files of at most maxBytes, parsed from memory, and documents that declare
-// entities or nest deeper than a property list needs are treated as malformed (they read as
+// entities or nest deeper than maxDepth are treated as malformed (they read as
 // an empty document, so every value keeps its default).
 class PresetFileReader
 {
 public:
     static constexpr juce::int64 maxBytes = 1 << 20;
-    // plist > dict > array > string.
-    static constexpr int maxDepth = 4;
+    // A property list needs 4 levels (plist > dict > array > string); other tools nest
+    // further, and hostile documents far deeper than any real one are refused.
+    static constexpr int maxDepth = 64;
 
     // The file's text; empty when it is not a regular file, is larger than maxBytes or
     // cannot be read.

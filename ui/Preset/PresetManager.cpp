@@ -439,10 +439,24 @@ void PresetManager::scanCategories()
     }
     for (auto* preset : snapshot)
     {
+        // The file is read without the lock, so the message thread never waits on the disk;
+        // the categories count only when the preset is still listed with the same file.
+        juce::String path;
+        bool fromFile = false;
         {
             Lock lock(presetsLock);
-            if (std::find(presets.begin(), presets.end(), preset) != presets.end())
-                preset->checkCategories(parser);
+            if (std::find(presets.begin(), presets.end(), preset) != presets.end() && preset->kind != PresetKind::ZipEntry)
+            {
+                path = preset->filePath;
+                fromFile = true;
+            }
+        }
+        if (fromFile)
+        {
+            auto categories = path.isEmpty() ? std::vector<juce::String>() : categoriesOfFile(juce::File(path));
+            Lock lock(presetsLock);
+            if (std::find(presets.begin(), presets.end(), preset) != presets.end() && preset->filePath == path)
+                preset->categories = std::move(categories);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
         if (!keepRunning)
@@ -633,7 +647,8 @@ bool PresetManager::savePresetAs(juce::String name, std::vector<juce::String> ca
         return false;
 
     const auto path = createPresetFile(name);
-    if (path.isEmpty())
+    // Whatever else holds the name (a folder) is not replaced.
+    if (path.isEmpty() || juce::File(path).isDirectory())
         return false;
 
     const auto state = delegate->getCurrentTreeState();
@@ -644,6 +659,7 @@ bool PresetManager::savePresetAs(juce::String name, std::vector<juce::String> ca
 
     removeFileFromLegacyLocationIfNeeded(name);
     retrieveUserPresets();
+    presetsListNeedsUpdate = true;
     return true;
 }
 
@@ -668,7 +684,9 @@ bool PresetManager::deletePreset(Preset* preset)
     const auto folder = ResourcesManager::getUserDirectory("Presets");
     const auto legacyFolder = ResourcesManager::getUserDirectory("");
     const bool inUserFolders = (folder.isDirectory() && parent == folder) || (legacyFolder.isDirectory() && parent == legacyFolder);
-    if (!inUserFolders || !file.existsAsFile())
+    // A link whose target is gone is listed too; deleting removes the link itself.
+    const bool isLink = file.isSymbolicLink() && !file.isDirectory();
+    if (!inUserFolders || !(file.existsAsFile() || isLink))
         return false;
     if (!file.deleteFile())
         return false;
@@ -679,8 +697,11 @@ bool PresetManager::deletePreset(Preset* preset)
         Lock lock(presetsLock);
         currentPreset = nullptr;
         selectedPreset = nullptr;
+        // The deleted preset's favourite line is not kept for later.
+        unresolvedFavorites.removeString(favoriteLine(userDirectory->name, name));
     }
     saveFavoritePresets();
+    presetsListNeedsUpdate = true;
     return true;
 }
 
@@ -734,8 +755,11 @@ void PresetManager::saveFavoritePresets()
             if (!preset->isFavorite)
                 continue;
             const juce::String folderName = preset->directory != nullptr ? preset->directory->name : juce::String("ALL");
-            text << folderName << "/" << preset->name << "\n";
+            text << favoriteLine(folderName, preset->name) << "\n";
         }
+        // Favourites of presets not listed now (a pack or folder missing for the moment).
+        for (const auto& line : unresolvedFavorites)
+            text << line << "\n";
     }
     if (delegate != nullptr)
         delegate->saveFavoritePresets(text);
@@ -756,19 +780,30 @@ void PresetManager::retrieveFavoritePresets(juce::String text)
     }
 
     Lock lock(presetsLock);
+    std::vector<bool> resolved(favorites.size(), false);
     for (auto* preset : presets)
     {
         preset->setIsFavorite(false);
         const juce::String folderName = preset->directory != nullptr ? preset->directory->name : juce::String("ALL");
-        for (const auto& favorite : favorites)
+        for (size_t i = 0; i < favorites.size(); ++i)
         {
-            if (favorite.presetName == preset->name && favorite.directoryName == folderName)
+            if (favorites[i].presetName == preset->name && favorites[i].directoryName == folderName)
             {
                 preset->setIsFavorite(true);
+                resolved[i] = true;
                 break;
             }
         }
     }
+    unresolvedFavorites.clear();
+    for (size_t i = 0; i < favorites.size(); ++i)
+        if (!resolved[i])
+            unresolvedFavorites.addIfNotAlreadyThere(favoriteLine(favorites[i].directoryName, favorites[i].presetName));
+}
+
+juce::String PresetManager::favoriteLine(const juce::String& directoryName, const juce::String& presetName)
+{
+    return directoryName + "/" + presetName;
 }
 
 void PresetManager::sortPresets()

@@ -139,10 +139,15 @@ public:
     std::unique_ptr<juce::ZipFile> archive;
     std::vector<std::future<void>> scanTasks;
     std::recursive_mutex presetsLock;
+    // Lines of the last favourites text read that name no listed preset; saved again with the
+    // favourites, so a preset missing for a while keeps its star. Guarded by presetsLock.
+    juce::StringArray unresolvedFavorites;
 
 private:
     PresetManager(std::string extension, std::string defaultPresetName, PresetParser* parser, int factoryKind);
     void scanCategories();
+    // One line of the favourites text, without its line feed.
+    static juce::String favoriteLine(const juce::String& directoryName, const juce::String& presetName);
     void addZipPreset(int index, PresetDirectory* folder, const juce::String& name, std::vector<juce::String> categories);
     void addUserPreset(const juce::File& file, const juce::String& name, std::vector<juce::String> categories);
     std::vector<juce::String> categoriesOfFile(const juce::File& file);

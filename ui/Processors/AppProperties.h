@@ -15,7 +15,8 @@ public:
     static constexpr const char* startUpKey = "Product";
     static constexpr const char* favoritesKey = "FavoritePresets";
 
-    // Opens (or creates) the file and writes the start-up entry.
+    // Opens (or creates) the file and writes the start-up entry. A file that cannot be read is
+    // first moved aside (" (unreadable)" before its extension), so nothing of it is lost.
     AppProperties();
     ~AppProperties();
 
@@ -26,11 +27,16 @@ public:
     // Reloads the file first: another instance may have written it since.
     juce::String retrieveFavoritePresets();
 
-    // Where the file lives for the current user.
+    // Where the file lives for the current user: on Linux in the XDG configuration folder
+    // ($XDG_CONFIG_HOME, else ~/.config), elsewhere the framework's place for the options.
     static juce::File getSettingsFile();
+    // Where earlier versions kept it on Linux (~/VARNIK/...); read once when the file is new.
+    static juce::File getLegacySettingsFile();
 
 private:
     static juce::PropertiesFile::Options makeOptions();
 
     std::unique_ptr<juce::PropertiesFile> propertiesFile;
+    // The file could not be read nor moved aside: this instance leaves it alone.
+    bool unreadable = false;
 };

@@ -4,74 +4,48 @@
 #include <cmath>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
+
+#include "Preset/PresetFileReader.h"
 
 namespace
 {
-float quantiseNormalised(float x)
+// The bytes copyXmlToBinary writes: magic number, text length, UTF-8 text, zero byte.
+constexpr juce::uint32 stateMagic = 0x21324356;
+
+// A saved state's document, or null when the bytes are no such document or one larger or
+// nested deeper than any state this plug-in writes (the framework's parser recurses per
+// level and slows down with depth, so hostile nesting must not reach it).
+std::unique_ptr<juce::XmlElement> stateDocument(const void* data, int size)
 {
-    return std::round(x / 0.001f) * 0.001f;
+    if (data == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt(data) != stateMagic)
+        return nullptr;
+    const auto* bytes = static_cast<const char*>(data);
+    const auto announced = static_cast<juce::int64>(juce::ByteOrder::littleEndianInt(bytes + 4));
+    const auto length = std::min(announced, static_cast<juce::int64>(size - 8));
+    if (length <= 0 || length > PluginProcessor::maximumStateBytes)
+        return nullptr;
+    const auto text = juce::String::fromUTF8(bytes + 8, static_cast<int>(length));
+    if (!PresetFileReader::isAcceptableDocument(text))
+        return nullptr;
+    return juce::XmlDocument(text).getDocumentElement();
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeHostParameter(Parameter* p)
+// A state's value as a number: text the way preset files are read (no NaN or infinity),
+// numbers when finite.
+bool numberOf(const juce::var& value, float& number)
 {
-    const juce::String name(p->name);
-    const juce::ParameterID id(name, 1);
-
-    if (p->unit == UnitInteger)
+    if (value.isString())
+        return PresetParser::textToReal(value.toString(), number);
+    if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
     {
-        auto text = [p](int v, int) {
-            return juce::String(p->textFunction != nullptr ? p->textFunction(v) : p->stringFromValue(static_cast<float>(v)));
-        };
-        // Typed text: a position whose display text matches ("1/16", "Volume", "Osc 1"), else a number.
-        const int lowest = static_cast<int>(p->minimum);
-        const int highest = static_cast<int>(p->maximum);
-        auto value = [text, lowest, highest](const juce::String& typed) {
-            const auto wanted = typed.trim();
-            for (int v = lowest; v <= highest; ++v)
-                if (text(v, 0).equalsIgnoreCase(wanted))
-                    return v;
-            return wanted.getIntValue();
-        };
-        return std::make_unique<juce::AudioParameterInt>(
-            id, name, lowest, highest, static_cast<int>(p->defaultValue),
-            juce::AudioParameterIntAttributes()
-                .withStringFromValueFunction(std::move(text))
-                .withValueFromStringFunction(std::move(value)));
+        const auto wide = static_cast<double>(value);
+        if (!std::isfinite(wide))
+            return false;
+        number = static_cast<float>(wide);
+        return std::isfinite(number);
     }
-
-    if (p->unit == UnitOnOff)
-        return std::make_unique<juce::AudioParameterBool>(id, name, p->defaultValue != 0.0f);
-
-    juce::NormalisableRange<float> range(p->minimum, p->maximum);
-    if (p->fromNormalised != nullptr && p->toNormalised != nullptr)
-    {
-        const ConversionFunction from = p->fromNormalised;
-        const ConversionFunction to = p->toNormalised;
-        // Normalised values move in steps of 0.001, so a value survives any number of trips
-        // through the host's normalised form. The default's own step stands for the default
-        // itself: a host shows it and resets to it exactly ("6000Hz", not "6012Hz").
-        const float defaultValue = p->defaultValue;
-        float defaultStep = defaultValue;
-        to(p->minimum, p->maximum, &defaultStep, 1);
-        defaultStep = quantiseNormalised(defaultStep);
-        range = juce::NormalisableRange<float>(
-            p->minimum, p->maximum,
-            [from, defaultStep, defaultValue](float start, float end, float normalised) {
-                float x = quantiseNormalised(normalised);
-                if (x == defaultStep)
-                    return defaultValue;
-                from(start, end, &x, 1);
-                return x;
-            },
-            [to](float start, float end, float value) {
-                float x = value;
-                to(start, end, &x, 1);
-                return quantiseNormalised(x);
-            });
-    }
-    auto text = [p](float v, int) { return juce::String(p->stringFromValue(v)); };
-    return std::make_unique<juce::AudioParameterFloat>(
-        id, name, range, p->defaultValue, juce::AudioParameterFloatAttributes().withStringFromValueFunction(std::move(text)));
+    return false;
 }
 } // namespace
 
@@ -94,13 +68,17 @@ PluginProcessor::PluginProcessor(DSPKernel* dspKernel, std::string code, PresetM
 
     ParameterList* list = kernel->getParameters();
     engineIds.reserve(list->dspParameters.size());
+    hostParameters.reserve(list->dspParameters.size());
     for (Parameter* p : list->dspParameters)
     {
         const juce::String id(p->name);
         engineIds.emplace_back(id, static_cast<unsigned long>(p->index));
+        hostParameters.push_back(dynamic_cast<HostParameter*>(parameters.getParameter(id)));
         parameters.addParameterListener(id, this);
         kernel->setParameter(static_cast<unsigned long>(p->index), p->defaultValue);
     }
+
+    parameters.state.addListener(&treeValueListener);
 
     // Every host parameter still holds its default: the copy is the state presets overlay.
     presetManager->init(this, kernel, parameters.copyState());
@@ -122,6 +100,7 @@ PluginProcessor::~PluginProcessor()
 {
     // Nothing may reach the kernel or the library while they go.
     stopTimer();
+    parameters.state.removeListener(&treeValueListener);
     for (const auto& entry : engineIds)
         parameters.removeParameterListener(entry.first, this);
 
@@ -153,7 +132,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (Parameter* p : kernel->getParameters()->dspParameters)
-        layout.add(makeHostParameter(p));
+        layout.add(std::make_unique<HostParameter>(*p));
     return layout;
 }
 
@@ -284,12 +263,11 @@ void PluginProcessor::randomize()
     const auto values = kernel->randomize();
     for (const auto& [p, value] : values)
     {
-        auto* parameter = parameters.getParameter(juce::String(p->name));
+        auto* parameter = dynamic_cast<HostParameter*>(parameters.getParameter(juce::String(p->name)));
         if (parameter == nullptr)
             continue;
-        const float current = parameters.getRawParameterValue(parameter->paramID)->load();
-        if (!juce::approximatelyEqual(value, current))
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        if (!juce::approximatelyEqual(value, parameter->get()))
+            parameter->setPlainValueNotifyingHost(value);
     }
     // The value tree takes parameter changes on its own timer; take them now, so they all land
     // in the transaction opened above.
@@ -313,12 +291,65 @@ void PluginProcessor::replaceTreeState(juce::ValueTree state)
     const bool wasEnabled = queueEnabled;
     queueEnabled = false;
     kernel->requestClear();
-    parameters.replaceState(state);
-    // Taking over the new values may write them back into the tree in the parameters' own
-    // precision; none of that is an edit to undo.
+    const auto legal = legalState(state);
+    // Each parameter takes its value exactly first; the framework's replace then finds every
+    // value already in place, instead of passing it through the host's normalised steps.
+    for (const auto& child : legal)
+        if (auto* parameter = dynamic_cast<HostParameter*>(parameters.getParameter(child["id"].toString())))
+            parameter->setPlainValueNotifyingHost(static_cast<float>(child["value"]));
+    parameters.replaceState(legal);
     parameters.copyState();
     undoManager.clearUndoHistory();
     queueEnabled = wasEnabled;
+}
+
+void PluginProcessor::TreeValueListener::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property.toString() != "value")
+        return;
+    auto* parameter = dynamic_cast<HostParameter*>(processor.parameters.getParameter(tree["id"].toString()));
+    float value = 0.0f;
+    if (parameter == nullptr || !numberOf(tree["value"], value))
+        return;
+    // The tree's echo of the parameter's own change is no news.
+    if (parameter->legalValue(value) != parameter->get())
+        parameter->setPlainValueNotifyingHost(value);
+}
+
+juce::ValueTree PluginProcessor::legalState(const juce::ValueTree& state) const
+{
+    // The first child naming a parameter counts; anything else is left behind.
+    std::unordered_map<juce::String, juce::var> found;
+    found.reserve(hostParameters.size());
+    for (const auto& child : state)
+    {
+        const auto& id = child.getProperty("id");
+        if (!id.isString())
+            continue;
+        auto name = id.toString();
+        if (found.count(name) == 0 && parameters.getParameter(name) != nullptr)
+            found.emplace(std::move(name), child.getProperty("value"));
+    }
+
+    juce::ValueTree legal(stateType);
+    for (const auto* parameter : hostParameters)
+    {
+        if (parameter == nullptr)
+            continue;
+        float value = parameter->legalValue(std::nanf(""));
+        const auto entry = found.find(parameter->paramID);
+        if (entry != found.end())
+        {
+            float number = 0.0f;
+            if (numberOf(entry->second, number))
+                value = parameter->legalValue(number);
+        }
+        juce::ValueTree child("PARAM");
+        child.setProperty("id", parameter->paramID, nullptr);
+        child.setProperty("value", static_cast<double>(value), nullptr);
+        legal.appendChild(child, nullptr);
+    }
+    return legal;
 }
 
 void PluginProcessor::saveFavoritePresets(juce::String text)
@@ -393,6 +424,16 @@ void PluginProcessor::timerCallback()
         if (presetManager->currentPreset != nullptr)
             keepsRestoredName = false;
     }
+    // A host that set a value between steps learns the value the parameter holds.
+    for (auto* parameter : hostParameters)
+    {
+        if (parameter != nullptr && parameter->takeSnappedByHost())
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost(parameter->getValue());
+            parameter->endChangeGesture();
+        }
+    }
     updateParameters();
 }
 
@@ -402,10 +443,10 @@ void PluginProcessor::updateParameters()
         return;
     for (const auto& [index, value] : hostQueue)
     {
-        if (auto* parameter = hostParameter(index))
+        if (auto* parameter = dynamic_cast<HostParameter*>(hostParameter(index)))
         {
             parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+            parameter->setPlainValueNotifyingHost(value);
             parameter->endChangeGesture();
         }
     }
@@ -422,7 +463,7 @@ void PluginProcessor::getStateInformation(juce::MemoryBlock& destination)
         std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
         if (presetManager->currentPreset != nullptr)
             name = presetManager->currentPreset->name;
-        else if (keepsRestoredName)
+        else if (keepsRestoredName && presetManager->restoredPresetName.isNotEmpty())
             name = presetManager->restoredPresetName;
     }
 
@@ -437,13 +478,17 @@ void PluginProcessor::getStateInformation(juce::MemoryBlock& destination)
 
 void PluginProcessor::setStateInformation(const void* data, int size)
 {
-    const auto xml = getXmlFromBinary(data, size);
+    const auto xml = stateDocument(data, size);
     if (xml == nullptr || xml->getTagName() != stateType)
         return;
 
     replaceTreeState(juce::ValueTree::fromXml(*xml));
     presetManager->setExtraStateInformation(xml.get());
-    presetManager->restoredPresetName = xml->getStringAttribute(presetNameKey);
+    // No preset carries a longer name: such a name is no name.
+    auto name = xml->getStringAttribute(presetNameKey);
+    if (name.getNumBytesAsUTF8() > maximumPresetNameBytes)
+        name = {};
+    presetManager->restoredPresetName = name;
     // After the replace: the saved flag, not the listener's mark, is what the project had.
     presetManager->presetModified = xml->getBoolAttribute(presetModifiedKey, false);
 

@@ -13,6 +13,7 @@
 #include "Preset/PresetManager.h"
 #include "Preset/PresetManagerDelegate.h"
 #include "Processors/AppProperties.h"
+#include "Processors/HostParameter.h"
 #include "Processors/InterfaceMidiQueue.h"
 #include "Processors/WebService.h"
 
@@ -34,6 +35,10 @@ public:
     static constexpr const char* stateType = "Parameters";
     static constexpr const char* presetNameKey = "PresetName";
     static constexpr const char* presetModifiedKey = "HasPresetBeenModified";
+    // A restored state larger than this is not read (one of this plug-in is a few kilobytes).
+    static constexpr int maximumStateBytes = 1 << 20;
+    // A restored preset name longer than this (in UTF-8) is dropped.
+    static constexpr int maximumPresetNameBytes = 1024;
 
     // Takes ownership of the kernel (parameters allocated and initialised) and of the preset
     // library. With webService disabled no request is made.
@@ -142,12 +147,28 @@ private:
     // most DSPKernel::maximumFrames.
     void renderEventBlock(juce::AudioBuffer<float>& buffer, unsigned long start, unsigned long end);
     juce::RangedAudioParameter* hostParameter(int index);
+    // The state a tree stands for: one child per host parameter, in host order, holding the
+    // tree's value for it made legal (its default when the tree has none, or no number).
+    // Children the plug-in does not know, repeated ids and other properties are left out.
+    juce::ValueTree legalState(const juce::ValueTree& state) const;
 
     WebServiceSettings webService;
     WebServiceClient webClient;
     // Engine parameter ids with their list index, for the listener's look-up without
     // allocating.
     std::vector<std::pair<juce::String, unsigned long>> engineIds;
+    // The host parameters in engine order.
+    std::vector<HostParameter*> hostParameters;
+
+    // A value the tree takes from elsewhere than its parameters (undo, redo) reaches the
+    // parameter exactly; the framework alone would pass it through the normalised steps.
+    struct TreeValueListener : juce::ValueTree::Listener
+    {
+        explicit TreeValueListener(PluginProcessor& owner) : processor(owner) {}
+        void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+        PluginProcessor& processor;
+    };
+    TreeValueListener treeValueListener{*this};
     // The messages of the event block being collected; capacity reserved up front.
     std::vector<juce::MidiMessage> eventMessages;
     // Swapped with the host's MIDI buffer after each block, so neither side frees memory.

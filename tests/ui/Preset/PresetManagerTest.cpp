@@ -880,3 +880,70 @@ TEST_F(ManagerFixture, ScanRunsAlongsideMessageThreadWork)
     manager.reset();
     EXPECT_EQ(folders.presetFolder().getNumberOfChildFiles(juce::File::findFiles), 150);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Files that are not what they seem, and the flags and favourites around saving and deleting
+
+TEST_F(ManagerFixture, SavingNeverReplacesAFolderOfThatName)
+{
+    start();
+    const auto taken = folders.presetFolder().getChildFile("Taken.kvprs");
+    ASSERT_TRUE(taken.createDirectory());
+    EXPECT_FALSE(manager->savePresetAs("Taken", {}));
+    EXPECT_TRUE(taken.isDirectory());
+    EXPECT_EQ(find("TAKEN", true), nullptr);
+}
+
+TEST_F(ManagerFixture, ALinkWhoseTargetIsGoneCanBeDeleted)
+{
+    ASSERT_TRUE(folders.presetFolder().createDirectory());
+    const auto link = folders.presetFolder().getChildFile("Ghost.kvprs");
+    ASSERT_TRUE(folders.root.getChildFile("gone.kvprs").createSymbolicLink(link, true));
+    const auto outside = folders.root.getChildFile("outside.kvprs");
+    ASSERT_TRUE(outside.replaceWithText(presetText({})));
+    ASSERT_TRUE(outside.createSymbolicLink(folders.presetFolder().getChildFile("Pointer.kvprs"), true));
+    start();
+
+    auto* ghost = find("GHOST", true);
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_TRUE(manager->deletePreset(ghost));
+    EXPECT_FALSE(link.isSymbolicLink());
+    EXPECT_EQ(find("GHOST", true), nullptr);
+
+    // Deleting a linked preset removes the link, never what it points to.
+    ASSERT_NE(find("POINTER", true), nullptr);
+    EXPECT_TRUE(manager->deletePreset(find("POINTER", true)));
+    EXPECT_TRUE(outside.existsAsFile());
+}
+
+TEST_F(ManagerFixture, SavingAndDeletingAskForANewList)
+{
+    start();
+    manager->presetsListNeedsUpdate = false;
+    ASSERT_TRUE(manager->savePresetAs("Fresh", {"lead"}));
+    EXPECT_TRUE(manager->presetsListNeedsUpdate.load());
+
+    manager->presetsListNeedsUpdate = false;
+    ASSERT_TRUE(manager->deletePreset(find("FRESH", true)));
+    EXPECT_TRUE(manager->presetsListNeedsUpdate.load());
+
+    manager->presetsListNeedsUpdate = false;
+    EXPECT_FALSE(manager->savePresetAs("..", {}));
+    EXPECT_FALSE(manager->presetsListNeedsUpdate.load());
+}
+
+TEST_F(ManagerFixture, FavouritesOfPresetsNotListedAreKept)
+{
+    userPreset("Other.kvprs", presetText({}));
+    delegate.favoritesText = "GONE PACK/GONE\nUSER/OTHER\nUSER/ON ANOTHER DISK\n";
+    start();
+    ASSERT_TRUE(find("OTHER", true)->isFavorite);
+
+    manager->saveFavoritePresets();
+    EXPECT_EQ(delegate.favoritesText, "USER/OTHER\nGONE PACK/GONE\nUSER/ON ANOTHER DISK\n");
+
+    // A star taken off a listed preset goes; the others stay.
+    find("OTHER", true)->setIsFavorite(false);
+    manager->saveFavoritePresets();
+    EXPECT_EQ(delegate.favoritesText, "GONE PACK/GONE\nUSER/ON ANOTHER DISK\n");
+}

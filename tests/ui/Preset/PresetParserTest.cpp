@@ -276,7 +276,10 @@ TEST_F(ParserFixture, ReadsDocumentsAndRefusesMalformedOnes)
          "<real>&v;</real><key>Glide</key><real>100</real></dict></plist>",
          {}},
         {"nested entities", laughs, {}},
-        {"nesting deeper than a property list", plist("<key>Volume</key><real>-1</real><array><string><b>x</b></string></array>"), {}},
+        {"nesting deeper than a property list is skipped",
+         plist("<key>Volume</key><real>-1</real><key>Extra</key><array><dict><key>a</key><array><dict><key>b</key>"
+               "<real>2</real></dict></array></dict></array><key>Glide</key><real>5</real>"),
+         {{"Volume", -1.0f}, {"Glide", 5.0f}}},
         {"very deep nesting", deep, {}},
         {"plain values", plist("<key>Volume</key><real>-1.5</real><key>Glide</key><integer>250</integer>"),
          {{"Volume", -1.5f}, {"Glide", 250.0f}}},
@@ -509,7 +512,11 @@ TEST(PresetFileReaderDocuments, AcceptsPropertyListsOnly)
          "<plist version=\"1.0\"><dict/></plist>", true},
         {"<!-- <a><b><c><d><e> --><plist><dict><key a=\"<x>/\">k</key></dict></plist>", true},
         {"<plist><dict><key><![CDATA[<a><b><c>]]></key></dict></plist>", true},
-        {plist("<array><string><x/></string></array>"), false},
+        {plist("<array><string><x/></string></array>"), true},
+        {plist(juce::String::repeatedString("<array>", PresetFileReader::maxDepth - 2)
+               + juce::String::repeatedString("</array>", PresetFileReader::maxDepth - 2)), true},
+        {plist(juce::String::repeatedString("<array>", PresetFileReader::maxDepth - 1)
+               + juce::String::repeatedString("</array>", PresetFileReader::maxDepth - 1)), false},
         {"<!DOCTYPE plist [<!ENTITY x \"y\">]><plist/>", false},
         {"<!DOCTYPE plist [<!entity x \"y\">]><plist/>", false},
         {"<plist><dict><!DOCTYPE x></dict></plist>", false},

@@ -237,23 +237,30 @@ TEST_F(ProcessorTest, PublishesEveryEngineParameterInListOrder)
         EXPECT_EQ(host->getParameterID(), juce::String(p->name));
         EXPECT_EQ(host->getName(100), juce::String(p->name));
         EXPECT_EQ(host->getVersionHint(), 1);
+        auto* exact = dynamic_cast<HostParameter*>(host);
+        ASSERT_NE(exact, nullptr);
+        const auto& range = host->getNormalisableRange();
         if (p->unit == UnitInteger)
         {
-            auto* integer = dynamic_cast<juce::AudioParameterInt*>(host);
-            ASSERT_NE(integer, nullptr);
-            EXPECT_EQ(integer->getRange().getStart(), static_cast<int>(p->minimum));
-            EXPECT_EQ(integer->getRange().getEnd(), static_cast<int>(p->maximum));
+            EXPECT_EQ(exact->getKind(), HostParameter::Kind::Integer);
+            EXPECT_EQ(range.start, std::trunc(p->minimum));
+            EXPECT_EQ(range.end, std::trunc(p->maximum));
+            EXPECT_TRUE(host->isDiscrete());
+            EXPECT_EQ(host->getNumSteps(), static_cast<int>(p->maximum) - static_cast<int>(p->minimum) + 1);
         }
         else if (p->unit == UnitOnOff)
         {
-            EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(host), nullptr);
+            EXPECT_EQ(exact->getKind(), HostParameter::Kind::OnOff);
+            EXPECT_TRUE(host->isDiscrete());
+            EXPECT_TRUE(host->isBoolean());
+            EXPECT_EQ(host->getNumSteps(), 2);
         }
         else
         {
-            auto* real = dynamic_cast<juce::AudioParameterFloat*>(host);
-            ASSERT_NE(real, nullptr);
-            EXPECT_EQ(real->range.start, p->minimum);
-            EXPECT_EQ(real->range.end, p->maximum);
+            EXPECT_EQ(exact->getKind(), HostParameter::Kind::Continuous);
+            EXPECT_EQ(range.start, p->minimum);
+            EXPECT_EQ(range.end, p->maximum);
+            EXPECT_FALSE(host->isDiscrete());
         }
     }
 }
