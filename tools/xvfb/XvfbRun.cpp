@@ -2,7 +2,9 @@
 //
 //   XvfbRun [--screen WxHxD] [--] COMMAND [ARGUMENTS...]
 //
-// Xvfb picks a free display number itself (-displayfd), so parallel runs never clash. Before the
+// Displays are tried from :100 up (never :0, which JUCE falls back to when DISPLAY is unset, so
+// processes without a display never reach one of these servers); a number another server holds
+// makes Xvfb exit, and the next one is tried, so parallel runs never clash. Before the
 // command starts, the window-manager atoms JUCE 7 looks up only when they exist are interned:
 // on a bare server without a window manager they are missing, and JUCE then sends requests with
 // atom 0 (BadAtom), which kill a process whose X error handler is Xlib's default one. The server
@@ -71,8 +73,9 @@ void stopServer(pid_t server)
     }
 }
 
-// Starts Xvfb and returns its pid, with the display number it chose in `display`; -1 on failure.
-pid_t startServer(const std::string& screen, std::string& display)
+// Starts Xvfb on display `number` and returns its pid, with the display it reported in `display`;
+// -1 on failure (also when that display is taken).
+pid_t startServer(const std::string& screen, int number, std::string& display)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -96,7 +99,8 @@ pid_t startServer(const std::string& screen, std::string& display)
             _exit(runnerFailed);
         fcntl(fds[1], F_SETFD, 0);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+        const std::string name = ":" + std::to_string(number);
+        execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", "-br", static_cast<char*>(nullptr));
         std::fprintf(stderr, "XvfbRun: cannot run Xvfb: %s\n", std::strerror(errno));
         _exit(runnerFailed);
@@ -125,7 +129,6 @@ pid_t startServer(const std::string& screen, std::string& display)
 
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
     {
-        std::fprintf(stderr, "XvfbRun: Xvfb did not report a display\n");
         stopServer(server);
         return -1;
     }
@@ -185,9 +188,14 @@ int main(int argc, char* argv[])
         return usage();
 
     std::string display;
-    const pid_t server = startServer(screen, display);
+    pid_t server = -1;
+    for (int number = 100; number < 400 && server < 0; ++number)
+        server = startServer(screen, number, display);
     if (server < 0)
+    {
+        std::fprintf(stderr, "XvfbRun: Xvfb did not start on any display from :100 to :399\n");
         return runnerFailed;
+    }
     if (!internWindowManagerAtoms(display))
     {
         stopServer(server);
