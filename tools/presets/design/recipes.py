@@ -294,10 +294,10 @@ def keys_organ(drawbar=0.0, upper=-6, perc=0, vib=8, click=-90):
 
 def keys_clav(cut=2500, res=6, pw=0.4, decay=500):
     v = blank()
-    osc(v, sq=0, pw=pw, o2=-12, o2wave=0.7, o2oct=1)
+    osc(v, sq=0, pw=0.5, o2=-12, o2wave=0.7, o2oct=1)
     amp(v, 0, decay, 0.0, 120)
     menv(v, 0, 150, 0.0, 100)
-    filt(v, cut, res=res, kb=40, env=20)
+    filt(v, cut * pw * 2, res=res, kb=40, env=20)
     lfo(v, "Osc1PulseWidth", 3, rate=0.6)
     return v
 
@@ -373,7 +373,7 @@ def clap(decay=220, cut=1500, res=6):
     osc(v, noise=0)
     amp(v, 0, decay, 0.0, decay * 0.5)
     filt(v, cut, res=res, kind=2)
-    lfo(v, "Volume", -40, rate=35, wave=3)
+    lfo(v, "Volume", -15, rate=35, wave=3)
     return v
 
 
@@ -472,11 +472,10 @@ def drone(voices=7, detune=60, cut=900, lfo_rate=0.07, fm_amount=8, attack=1200,
     v = blank()
     osc(v, saw=-3, o2=-3, o2wave=0.4, o2oct=-1, o1oct=-1)
     unison(v, voices, detune)
-    fm(v, fm_amount, 0, "Osc 1", 0.0)
     amp(v, attack, 2000, 1.0, release)
     filt(v, cut, res=4, kb=10)
     lfo(v, "FilterCutoff", 12, rate=lfo_rate, wave=0)
-    v.update(LfoDestination2="FmAmount", LfoAmount2=6)
+    v.update(LfoDestination2="UnisonDetune", LfoAmount2=fm_amount)
     return v
 
 
