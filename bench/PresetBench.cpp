@@ -1,6 +1,7 @@
-// Start-up of the preset library: index the full-size factory archive (389 presets in 11
+// Start-up of the preset library: index a full-size factory archive (389 presets in 11
 // packs, categories and pack pictures included), read N user presets, sort, load the default
-// preset. The background category scan starts at the end and runs on its own thread; it is
+// preset. Second argument: 0 the synthetic archive (large grainy pictures), 1 the factory
+// library the plug-in ships. The background category scan starts at the end and runs on its own thread; it is
 // stopped outside the timed region.
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "KivoParameterList.h"
 #include "Preset/PresetManager.h"
 #include "Preset/ResourcesManager.h"
+#include "PresetData.h"
 #include "PresetTestData.h"
 
 namespace
@@ -71,20 +73,25 @@ struct UserFolder
     juce::File root;
 };
 
+PresetManager::PresetsBinData archive(long which)
+{
+    if (which == 1)
+        return {PresetData::FactoryPresets_zip, PresetData::FactoryPresets_zipSize};
+    return {PresetTestData::SyntheticFactory_zip, PresetTestData::SyntheticFactory_zipSize};
+}
+
 void BM_PresetLibraryStartUp(benchmark::State& state)
 {
     static juce::ScopedJuceInitialiser_GUI juce;
     const int userPresets = static_cast<int>(state.range(0));
+    const auto factory = archive(state.range(1));
     UserFolder folder(userPresets);
     size_t presets = 0;
 
     for (auto _ : state)
     {
         BenchDelegate delegate;
-        auto manager = std::make_unique<PresetManager>(
-            "kvprs",
-            PresetManager::PresetsBinData{PresetTestData::SyntheticFactory_zip, PresetTestData::SyntheticFactory_zipSize},
-            "Electricity", new PresetParser());
+        auto manager = std::make_unique<PresetManager>("kvprs", factory, "Electricity", new PresetParser());
         delegate.manager = manager.get();
         manager->init(&delegate, nullptr, delegate.defaults);
         presets = manager->presets.size();
@@ -96,16 +103,18 @@ void BM_PresetLibraryStartUp(benchmark::State& state)
     }
     state.counters["presets"] = static_cast<double>(presets);
 }
-BENCHMARK(BM_PresetLibraryStartUp)->Arg(0)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PresetLibraryStartUp)
+    ->ArgsProduct({{0, 50, 200}, {0, 1}})
+    ->ArgNames({"user", "factory"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PresetLoad(benchmark::State& state)
 {
     static juce::ScopedJuceInitialiser_GUI juce;
     UserFolder folder(0);
     BenchDelegate delegate;
-    PresetManager manager("kvprs",
-                          {PresetTestData::SyntheticFactory_zip, PresetTestData::SyntheticFactory_zipSize},
-                          "Electricity", new PresetParser());
+    PresetManager manager("kvprs", archive(1), "Electricity", new PresetParser());
     delegate.manager = &manager;
     manager.init(&delegate, nullptr, delegate.defaults);
     Preset* a = manager.presets[1];

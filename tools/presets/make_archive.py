@@ -18,6 +18,7 @@ Source folder layout (one sub-folder per pack, the folder name is the pack name)
     <Pack>/pack.info        pack description (see read_pack_info)
     <Pack>/<Name>.preset    preset description (see read_preset)
     <Pack>/<Name>.kvprs     preset copied verbatim (odd or malformed files on purpose)
+    <Pack>/packImage.png    pack picture copied as is (else drawn from the "Image" colour)
 
 Usage:
     make_archive.py archive SOURCE_DIR OUTPUT.zip
@@ -348,6 +349,9 @@ def packs_from_sources(source_dir):
             elif ext == "." + EXTENSION:
                 with open(path, "rb") as f:
                     presets.append((file_name, f.read()))
+            elif file_name == "packImage.png":
+                with open(path, "rb") as f:
+                    image = f.read()
             elif file_name != "pack.info":
                 raise DescriptionError("%s: unexpected file" % path)
         names = [p[0] for p in presets]

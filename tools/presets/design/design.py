@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Writes the factory library's text sources (resources/presets/factory) from the packs.
+
+    design.py [OUTPUT_DIR]                    writes every pack folder afresh
+    design.py --levels REPORT.tsv [OUTPUT]    first folds a loudness report into levels.tsv
+
+Each preset's Volume comes from levels.tsv ("Pack/Name<TAB>dB"), kept so that every preset
+plays at the same loudness; a report from the render test (pack, name, loudness, peak, volume)
+moves each Volume by the distance to the target. Layouts alternate so that 250 of the 389
+presets use the layout of other property-list tools and the rest the plug-in's own writer's.
+"""
+
+import math
+import os
+import shutil
+import struct
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from packs import PACKS  # noqa: E402
+from params import NAMES, DesignError, check  # noqa: E402
+
+ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
+DEFAULT_OUTPUT = os.path.join(ROOT, "resources", "presets", "factory")
+LEVELS = os.path.join(HERE, "levels.tsv")
+TOOL_LAYOUT_COUNT = 250
+TARGET_LOUDNESS = -24.0  # LUFS-like, as the render test measures it
+PEAK_CEILING = -0.5      # dBFS
+# One preset carries a key an older version wrote; the library skips it.
+LEGACY_KEY = ("Varnik Essentials", "Saw Bass", "ModernFilter", 1)
+
+
+def format_value(value):
+    if isinstance(value, str):
+        return '"%s"' % value.replace("\\", "\\\\").replace('"', '\\"')
+    if float(value) == int(value):
+        return "%d" % int(value)
+    return ("%.4f" % value).rstrip("0").rstrip(".")
+
+
+def level_key(pack, name):
+    # The report names presets as the library shows them, in capitals.
+    return "%s/%s" % (pack, name.upper())
+
+
+def read_levels():
+    levels = {}
+    if os.path.exists(LEVELS):
+        with open(LEVELS, encoding="utf-8") as f:
+            for line in f:
+                if line.strip() and not line.startswith("#"):
+                    key, db = line.rstrip("\n").split("\t")
+                    levels[key] = float(db)
+    return levels
+
+
+def write_levels(levels):
+    with open(LEVELS, "w", encoding="utf-8") as f:
+        f.write("# Volume (dB) per preset, set from the render test's loudness report.\n")
+        for key in sorted(levels):
+            f.write("%s\t%.1f\n" % (key, levels[key]))
+
+
+def fold_report(path, levels):
+    """Moves each preset's Volume by (target - measured loudness), keeping its peak under the
+    ceiling and the value in range."""
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) < 5 or parts[0] == "pack":
+                continue
+            pack, name, loudness, peak, volume = parts[0], parts[1], float(parts[2]), float(parts[3]), float(parts[4])
+            step = TARGET_LOUDNESS - loudness
+            step = min(step, PEAK_CEILING - peak)
+            levels[level_key(pack, name)] = max(-60.0, min(12.0, round(volume + step, 1)))
+
+
+def png(width, height, colour, motif, seed):
+    """The pack picture: a dark field with a motif in the pack's colour."""
+    r, g, b = (int(colour[i:i + 2], 16) for i in (0, 2, 4))
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for x in range(width):
+            u, v = x / (width - 1.0), y / (height - 1.0)
+            cx, cy = u - 0.5, v - 0.5
+            d = math.hypot(cx, cy)
+            if motif == "rings":
+                t = 0.5 + 0.5 * math.cos(d * 60.0 - seed)
+            elif motif == "bars":
+                t = 1.0 if (v > 0.85 - 0.7 * abs(math.sin(int(u * 12) * 1.7 + seed))) and (u * 12) % 1 < 0.7 else 0.1
+            elif motif == "wave":
+                t = max(0.0, 1.0 - abs(v - 0.5 - 0.3 * math.sin(u * 6.28 * 2 + seed)) * 12)
+            elif motif == "dots":
+                gx, gy = (u * 8) % 1 - 0.5, (v * 8) % 1 - 0.5
+                t = 1.0 if math.hypot(gx, gy) < 0.18 + 0.14 * math.sin(u * 3 + v * 2 + seed) else 0.08
+            elif motif == "grid":
+                t = 1.0 if (u * 10) % 1 < 0.12 or (v * 10) % 1 < 0.12 else 0.1
+            else:  # bolt
+                t = 1.0 if abs(cx + 0.25 * math.copysign(1, cy) * (abs(cy) * 2 % 1) - 0.1 * cy) < 0.06 else 0.1
+            fade = 1.0 - 0.6 * d
+            for c in (r, g, b):
+                raw.append(max(0, min(255, int(22 + (c - 22) * t * fade))))
+
+    def chunk(tag, data):
+        body = tag + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+            + chunk(b"IEND", b""))
+
+
+def all_presets():
+    for folder, _, _, _, presets in PACKS:
+        for name, categories, values in presets:
+            yield folder, name, categories, values
+
+
+def main(argv):
+    args = argv[1:]
+    levels = read_levels()
+    if args[:1] == ["--levels"]:
+        fold_report(args[1], levels)
+        write_levels(levels)
+        args = args[2:]
+    output = args[0] if args else DEFAULT_OUTPUT
+
+    presets = list(all_presets())
+    seen_names = set()
+    seen_values = {}
+    for folder, name, categories, values in presets:
+        where = "%s/%s" % (folder, name)
+        if where in seen_names:
+            raise DesignError("%s: two presets of that name" % where)
+        seen_names.add(where)
+        check(values, where)
+        fingerprint = tuple(values[k] for k in NAMES if k != "Volume")
+        if fingerprint in seen_values:
+            raise DesignError("%s sounds the same as %s" % (where, seen_values[fingerprint]))
+        seen_values[fingerprint] = where
+
+    if os.path.isdir(output):
+        shutil.rmtree(output)
+    os.makedirs(output)
+    ordered = sorted(presets, key=lambda p: (p[0], p[1]))
+    for index, (folder, name, categories, values) in enumerate(ordered):
+        # Spread the tool layout evenly: exactly TOOL_LAYOUT_COUNT of them.
+        tool = (index + 1) * TOOL_LAYOUT_COUNT // len(ordered) != index * TOOL_LAYOUT_COUNT // len(ordered)
+        values = dict(values)
+        values["Volume"] = levels.get(level_key(folder, name), values["Volume"])
+        lines = ["@layout %s" % ("tool" if tool else "writer")]
+        if categories is not None:
+            lines.append("@categories " + " ".join('"%s"' % c for c in categories))
+        for key in NAMES:
+            lines.append("%s = %s" % (key, format_value(values[key])))
+        if (folder, name) == LEGACY_KEY[:2]:
+            lines.append("%s = %s" % (LEGACY_KEY[2], format_value(LEGACY_KEY[3])))
+        pack_dir = os.path.join(output, folder)
+        os.makedirs(pack_dir, exist_ok=True)
+        with open(os.path.join(pack_dir, name + ".preset"), "w", encoding="utf-8", newline="\n") as f:
+            f.write("\n".join(lines) + "\n")
+
+    for seed, (folder, info, colour, motif, _) in enumerate(PACKS):
+        pack_dir = os.path.join(output, folder)
+        with open(os.path.join(pack_dir, "pack.info"), "w", encoding="utf-8", newline="\n") as f:
+            for key, value in info.items():
+                f.write("%s: %s\n" % (key, value))
+        with open(os.path.join(pack_dir, "packImage.png"), "wb") as f:
+            f.write(png(128, 128, colour, motif, seed))
+
+    counts = ", ".join("%s %d" % (p[0], len(p[4])) for p in PACKS)
+    print("%d presets in %d packs: %s" % (len(presets), len(PACKS), counts))
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv))
+    except DesignError as error:
+        sys.stderr.write("design: %s\n" % error)
+        sys.exit(1)
