@@ -16,7 +16,7 @@ endforeach()
 file(WRITE ${OUT}/exact.xml "${head}<Parameters>\n${body}</Parameters>\n")
 
 string(REPEAT "x" 200000 long_name)
-file(WRITE ${OUT}/long-name.xml "${head}<Parameters PresetName=\"${long_name}\">\n<PARAM id=\"Volume\" value=\"-4\"/>\n</Parameters>\n")
+file(WRITE ${OUT}/long-name.xml "${head}<Parameters PresetName=\"${long_name}\">\n<PARAM id=\"Volume\" value=\"-10\"/>\n</Parameters>\n")
 
 string(REPEAT "<a>" 40000 open)
 string(REPEAT "</a>" 40000 close)
