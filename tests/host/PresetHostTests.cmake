@@ -22,4 +22,4 @@ quarzel_host_test(presets.faulty_presets_reported EXIT 1
 quarzel_host_test(presets.demo_piece SETUP quarzel_demo_piece
   ARGS demo-piece ${QUARZEL} --presets ${PROJECT_SOURCE_DIR}/resources/presets/factory --out quarzel-demo-piece.wav)
 quarzel_host_test(presets.demo_piece_file REQUIRES quarzel_demo_piece
-  ARGS wav-info quarzel-demo-piece.wav --expect-rate 48000 --expect-channels 2 --expect-frames 1420800 --expect-sound)
+  ARGS wav-info quarzel-demo-piece.wav --expect-rate 48000 --expect-channels 2 --expect-frames 1396800 --expect-sound)

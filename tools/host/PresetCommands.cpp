@@ -109,7 +109,7 @@ const std::vector<Section>& getSections()
           { { 0.0, 4.0, 57, 100 }, { 0.0, 4.0, 60, 100 }, { 0.0, 4.0, 64, 100 },
             { 4.0, 4.0, 53, 100 }, { 4.0, 4.0, 57, 100 }, { 4.0, 4.0, 60, 100 } },
           0.8 },
-        { "Varnik Essentials", "Glide Lead", "lead", {}, 1.5 },
+        { "Varnik Essentials", "Glide Lead", "lead", {}, 1.0 },
     };
     return sections;
 }
