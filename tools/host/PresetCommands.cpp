@@ -71,7 +71,7 @@ juce::String levelFault(const SignalStats& stats)
 bool handOver(PresetHandOver& handOver, const PresetFile& preset, CheckList& checks)
 {
     auto faults = handOver.load(preset);
-    faults.addArray(handOver.verify(preset));
+    faults.addArray(handOver.verify());
     for (const auto& fault : faults)
         checks.check(false, preset.pack + "/" + preset.name + ": " + fault);
     return faults.isEmpty();

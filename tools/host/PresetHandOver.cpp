@@ -139,6 +139,8 @@ PresetHandOver::Expected PresetHandOver::expectedValue(const Mapping& mapping, c
 juce::StringArray PresetHandOver::load(const PresetFile& preset)
 {
     juce::StringArray problems;
+    loadedName = preset.name;
+    loadedValues.clear();
     juce::XmlElement root("Parameters");
     root.setAttribute("PresetName", preset.name);
     root.setAttribute("HasPresetBeenModified", 0);
@@ -146,6 +148,7 @@ juce::StringArray PresetHandOver::load(const PresetFile& preset)
     {
         juce::String problem;
         const auto expected = expectedValue(mapping, preset, problem);
+        loadedValues.push_back(expected);
         if (problem.isNotEmpty())
             problems.add(problem);
         if (!expected.given)
@@ -169,22 +172,24 @@ juce::StringArray PresetHandOver::load(const PresetFile& preset)
     return problems;
 }
 
-juce::StringArray PresetHandOver::verify(const PresetFile& preset)
+juce::StringArray PresetHandOver::verify()
 {
+    if (loadedValues.size() != mappings.size())
+        throw HostFailure { "internal: verify before load" };
     juce::StringArray mismatches;
     const auto saved = readSavedState(host);
     // The library lists its presets by upper-cased names; a name it does not find would be
     // saved as it was given.
-    const auto listedName = preset.name.toUpperCase();
+    const auto listedName = loadedName.toUpperCase();
     if (saved.presetName != listedName)
         mismatches.add("the saved state names the preset \"" + saved.presetName + "\", not \"" + listedName + "\"");
     if (saved.modified != "0")
         mismatches.add("the saved state marks the preset as modified (\"" + saved.modified + "\")");
 
-    for (const auto& mapping : mappings)
+    for (size_t i = 0; i < mappings.size(); ++i)
     {
-        juce::String problem;
-        const auto expected = expectedValue(mapping, preset, problem);
+        const auto& mapping = mappings[i];
+        const auto& expected = loadedValues[i];
         const float reported = mapping.parameter->getValue();
         const float wanted = expected.given ? expected.normalised : mapping.parameter->getDefaultValue();
         if (!(std::abs(reported - wanted) <= normalisedTolerance))

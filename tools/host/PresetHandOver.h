@@ -26,7 +26,7 @@ public:
     // What the plug-in reports that differs from the preset loaded last: one line per value,
     // for the normalised value, the saved plain value, the preset name (as the library lists it)
     // or the modified flag.
-    juce::StringArray verify(const PresetFile& preset);
+    juce::StringArray verify();
 
     // Keys of the preset that name no host parameter (the plug-in skips them).
     juce::StringArray getUnknownKeys(const PresetFile& preset) const;
@@ -56,4 +56,10 @@ private:
 
     PluginHost& host;
     std::vector<Mapping> mappings;
+
+    // The preset loaded last: its name and, per mapping, its value. The normalised values are
+    // worked out before the state is restored, so a text the plug-in did not read (which gives
+    // the current value) shows as the previous preset's value instead of passing unseen.
+    juce::String loadedName;
+    std::vector<Expected> loadedValues;
 };
