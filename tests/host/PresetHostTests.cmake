@@ -6,11 +6,11 @@ if(NOT COMMAND quarzel_host_test)
 endif()
 
 # The text the archive is made from, and the archive compiled into the plug-in (both
-# property-list layouts).
+# property-list layouts). Every factory preset sets all 75 parameters.
 quarzel_host_test(presets.factory_texts
-  ARGS preset-library ${QUARZEL} --presets ${PROJECT_SOURCE_DIR}/resources/presets/factory --expect-count 389)
+  ARGS preset-library ${QUARZEL} --presets ${PROJECT_SOURCE_DIR}/resources/presets/factory --expect-count 389 --expect-values 75)
 quarzel_host_test(presets.factory_archive
-  ARGS preset-library ${QUARZEL} --presets ${CMAKE_BINARY_DIR}/resources/FactoryPresets.zip --expect-count 389)
+  ARGS preset-library ${QUARZEL} --presets ${CMAKE_BINARY_DIR}/resources/FactoryPresets.zip --expect-count 389 --expect-values 75)
 
 # Values a plug-in cannot hold and a preset it does not list are reported, each on its own.
 quarzel_host_test(presets.faulty_presets_reported EXIT 1

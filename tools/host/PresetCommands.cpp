@@ -68,10 +68,10 @@ juce::String levelFault(const SignalStats& stats)
 }
 
 // The plug-in restored from a preset, checked; false with the reasons in `checks`.
-bool handOver(PresetHandOver& handOver, const PresetFile& preset, CheckList& checks)
+bool loadAndVerify(PresetHandOver& loader, const PresetFile& preset, CheckList& checks)
 {
-    auto faults = handOver.load(preset);
-    faults.addArray(handOver.verify());
+    auto faults = loader.load(preset);
+    faults.addArray(loader.verify());
     for (const auto& fault : faults)
         checks.check(false, preset.pack + "/" + preset.name + ": " + fault);
     return faults.isEmpty();
@@ -129,6 +129,7 @@ int presetLibrary(CommandLine& cl)
 {
     const auto settings = takeHostSettings(cl);
     const auto expectCount = cl.takeInt("expect-count");
+    const auto expectValues = cl.takeInt("expect-values");
     const auto presets = readPresets(cl);
     cl.expectDone(1);
 
@@ -154,7 +155,13 @@ int presetLibrary(CommandLine& cl)
         if (!unknown.isEmpty())
             std::cout << "note: " << title << ": keys that name no parameter, skipped: " << unknown.joinIntoString(", ") << "\n";
 
-        bool ok = handOver(loader, preset, checks);
+        bool ok = loadAndVerify(loader, preset, checks);
+        if (expectValues && loader.getNumLoadedValues() != *expectValues)
+        {
+            checks.check(false, title + ": gives " + juce::String(loader.getNumLoadedValues()) + " parameters a value, expected "
+                                    + juce::String(*expectValues));
+            ok = false;
+        }
         const auto result = host->render(phrase, numFrames, transport);
         const auto stats = SignalStats::measure(result.audio, (int)result.numFrames);
         const auto fault = levelFault(stats);
@@ -195,7 +202,7 @@ int demoPiece(CommandLine& cl)
     for (const auto& section : getSections())
     {
         const auto& preset = findPreset(presets, section.pack, section.preset);
-        handOver(loader, preset, checks);
+        loadAndVerify(loader, preset, checks);
 
         juce::MidiMessageSequence phrase;
         if (section.notes.empty())
@@ -241,13 +248,14 @@ int demoPiece(CommandLine& cl)
 
 juce::String getUsage()
 {
-    return R"(  preset-library BUNDLE --presets FOLDER|ARCHIVE [--expect-count N]
+    return R"(  preset-library BUNDLE --presets FOLDER|ARCHIVE [--expect-count N] [--expect-values N]
                               hands every preset to one instance as a state with its values
                               and name, as a DAW restores a project; reads every value back
                               through the parameters and the saved state, the preset name too,
                               and plays C3 with each: audible, finite, at most 0 dBFS.
                               FOLDER holds one folder per pack of .preset descriptions or
-                              .kvprs files; ARCHIVE is a zip laid out as the factory archive
+                              .kvprs files; ARCHIVE is a zip laid out as the factory archive;
+                              --expect-values: every preset gives N parameters a value
   demo-piece BUNDLE --presets FOLDER|ARCHIVE --out FILE.wav
                               renders a short piece through five factory presets (a bass,
                               electric piano, a pad, an arpeggio and a lead), one after the

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "PluginState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -207,6 +208,11 @@ juce::StringArray PresetHandOver::verify()
             mismatches.add(mapping.name + ": the saved state holds " + found->second + ", the preset " + plainText(expected.plain));
     }
     return mismatches;
+}
+
+int PresetHandOver::getNumLoadedValues() const
+{
+    return (int)std::count_if(loadedValues.begin(), loadedValues.end(), [](const auto& v) { return v.given; });
 }
 
 juce::StringArray PresetHandOver::getUnknownKeys(const PresetFile& preset) const

@@ -28,6 +28,9 @@ public:
     // or the modified flag.
     juce::StringArray verify();
 
+    // How many parameters the preset loaded last gives a value.
+    int getNumLoadedValues() const;
+
     // Keys of the preset that name no host parameter (the plug-in skips them).
     juce::StringArray getUnknownKeys(const PresetFile& preset) const;
 
