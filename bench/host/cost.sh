@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# What the instrument costs a host, measured through the headless host against the probe
+# plug-in: one held note, thread CPU time of the render calls, medians of interleaved runs.
+#   bench/host/cost.sh [BUILD_DIR] [RUNS] [SECONDS]
+# Prints one table per case, then the load time and added memory (medians of RUNS processes).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD=${1:-build}
+RUNS=${2:-11}
+SECONDS_PER_RUN=${3:-2}
+HOST="$BUILD/tools/host/QuarzelHost_artefacts/Release/QuarzelHost"
+PLUGIN="$BUILD/Quarzel_artefacts/Release/VST3/VARNIK Quarzel.vst3"
+PROBE="$BUILD/tests/QuarzelProbe_artefacts/Release/VST3/Quarzel Probe.vst3"
+COMMON=(--reference "$PROBE" --runs "$RUNS" --seconds "$SECONDS_PER_RUN")
+mapfile -t HEAVY < <(grep -v '^#' bench/host/heavy.params | sed 's/^/--param-text\n/')
+
+echo "== declared defaults, 48 kHz, blocks 64 and 256"
+"$HOST" cost "$PLUGIN" "${COMMON[@]}" --defaults --rate 48000 --blocks 64,256
+echo "== Electricity (start-up preset), 48 kHz, blocks 64 and 256"
+"$HOST" cost "$PLUGIN" "${COMMON[@]}" --rate 48000 --blocks 64,256
+echo "== heavy patch, 48 kHz, 256"
+"$HOST" cost "$PLUGIN" "${COMMON[@]}" --defaults "${HEAVY[@]}" --rate 48000 --blocks 256
+echo "== declared defaults, 44.1 kHz, 64"
+"$HOST" cost "$PLUGIN" "${COMMON[@]}" --defaults --rate 44100 --blocks 64
+
+for target in "$PLUGIN" "$PROBE"; do
+  echo "== load-cost $(basename "$target"), median of $RUNS processes"
+  for _ in $(seq "$RUNS"); do "$HOST" load-cost "$target"; done |
+    awk '/ms$/ {ms[n++]=$4} /added/ {mb[m++]=$NF+0; if ($NF ~ /MB/) {} }
+         /resident before/ {split($0,a,"added: "); add[k++]=a[2]+0}
+         END {asort(ms); asort(add); printf "load %.1f ms, added %.1f MB\n", ms[int((n+1)/2)], add[int((k+1)/2)]}'
+done

@@ -1,0 +1,304 @@
+#include "CostCommands.h"
+
+#include "HostOptions.h"
+#include "PluginHost.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+namespace
+{
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// Resident memory of this process, from /proc/self/status (0 where there is none).
+double residentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("VmRSS:", 0) == 0)
+        {
+            std::istringstream fields(line.substr(6));
+            double kilobytes = 0.0;
+            fields >> kilobytes;
+            return kilobytes / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+std::vector<int> parseBlockList(const juce::String& text)
+{
+    std::vector<int> blocks;
+    for (const auto& item : juce::StringArray::fromTokens(text, ",", ""))
+    {
+        int n = 0;
+        if (!parseInt(item.trim(), n) || n < 1 || n > 4096)
+            throw UsageError { "--blocks expects block sizes from 1 to 4096, separated by commas" };
+        blocks.push_back(n);
+    }
+    if (blocks.empty())
+        throw UsageError { "--blocks names no block size" };
+    return blocks;
+}
+
+// One prepared instance that renders a held note block after block, the way a DAW's audio
+// thread calls it.
+class HeldNoteRenderer
+{
+public:
+    HeldNoteRenderer(const juce::String& bundle, const HostSettings& settings, bool declaredDefaults,
+                     const std::optional<juce::MemoryBlock>& state, const ParameterSettings* parameters)
+        : blockSize(settings.blockSize), playHead(transport, settings.sampleRate)
+    {
+        host = PluginHost::load(toFile(bundle), settings);
+        if (state)
+            host->restoreState(*state);
+        host->prepare();
+        auto& instance = host->getInstance();
+        if (declaredDefaults)
+        {
+            const auto* bypass = instance.getBypassParameter();
+            for (auto* p : instance.getParameters())
+                if (p->isAutomatable() && p != bypass)
+                    p->setValue(p->getDefaultValue());
+        }
+        if (parameters != nullptr)
+            parameters->applyTo(*host);
+        name = host->getDescription().name;
+
+        const int channels = juce::jmax(instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+        buffer.setSize(channels, blockSize);
+        midi.ensureSize(256);
+        instance.setPlayHead(&playHead);
+
+        // Parameter glides settle on a stopped transport, then the note starts and its attack
+        // passes before anything is timed.
+        renderSeconds(0.5, settings.sampleRate);
+        pendingNoteOn = true;
+        renderSeconds(0.5, settings.sampleRate);
+    }
+
+    ~HeldNoteRenderer() { host->getInstance().setPlayHead(nullptr); }
+
+    // Thread CPU seconds spent in `calls` render calls.
+    double renderCalls(int calls)
+    {
+        auto& instance = host->getInstance();
+        const double start = threadSeconds();
+        for (int i = 0; i < calls; ++i)
+        {
+            buffer.clear();
+            midi.clear();
+            if (pendingNoteOn)
+            {
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+                pendingNoteOn = false;
+            }
+            playHead.moveToFrame(frame);
+            instance.processBlock(buffer, midi);
+            frame += blockSize;
+        }
+        return threadSeconds() - start;
+    }
+
+    int blockSize;
+    juce::String name;
+
+private:
+    void renderSeconds(double seconds, double sampleRate)
+    {
+        renderCalls(juce::jmax(1, (int)std::lround(seconds * sampleRate / blockSize)));
+    }
+
+    TransportSettings transport;
+    HostPlayHead playHead;
+    std::unique_ptr<PluginHost> host;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    juce::int64 frame = 0;
+    bool pendingNoteOn = false;
+};
+
+struct Series
+{
+    std::vector<double> microsecondsPerCall;
+    std::vector<double> percentOfCore;
+};
+
+// Per-call cost c(n) = fixed + perFrame * n through two block sizes.
+void fit(double n1, double c1, double n2, double c2, double& fixed, double& perFrame)
+{
+    perFrame = (c2 - c1) / (n2 - n1);
+    fixed = c1 - perFrame * n1;
+}
+} // namespace
+
+namespace CostCommands
+{
+int cost(CommandLine& cl)
+{
+    auto settings = takeHostSettings(cl);
+    std::vector<int> blocks { settings.blockSize };
+    if (auto text = cl.take("blocks"))
+        blocks = parseBlockList(*text);
+    const double seconds = cl.takeDouble("seconds").value_or(5.0);
+    const int runs = cl.takeInt("runs").value_or(11);
+    const auto reference = cl.take("reference");
+    const bool declaredDefaults = cl.takeFlag("defaults");
+    const auto statePath = cl.take("state");
+    const auto parameters = ParameterSettings::take(cl);
+    cl.expectDone(1);
+
+    if (!(seconds > 0.0 && seconds <= 600.0))
+        throw UsageError { "--seconds must be above 0 and at most 600" };
+    if (runs < 1 || runs > 1000)
+        throw UsageError { "--runs must be between 1 and 1000" };
+
+    std::optional<juce::MemoryBlock> state;
+    if (statePath)
+        state = readStateFile(*statePath);
+
+    // renderers[block][0] is the plug-in, [1] the reference.
+    std::vector<std::vector<std::unique_ptr<HeldNoteRenderer>>> renderers;
+    for (int block : blocks)
+    {
+        auto s = settings;
+        s.blockSize = block;
+        std::vector<std::unique_ptr<HeldNoteRenderer>> pair;
+        pair.push_back(std::make_unique<HeldNoteRenderer>(cl.getPositional(0), s, declaredDefaults, state, &parameters));
+        if (reference)
+            pair.push_back(std::make_unique<HeldNoteRenderer>(*reference, s, false, std::nullopt, nullptr));
+        renderers.push_back(std::move(pair));
+    }
+
+    const std::size_t targets = reference ? 2 : 1;
+    std::vector<std::vector<Series>> series(blocks.size(), std::vector<Series>(targets));
+    // Every run renders each block size with each target in turn, so slow phases of a shared
+    // machine spread over all of them.
+    for (int run = 0; run < runs; ++run)
+    {
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+        {
+            const int calls = juce::jmax(1, (int)std::lround(seconds * settings.sampleRate / blocks[b]));
+            const double audioSeconds = (double)calls * blocks[b] / settings.sampleRate;
+            for (std::size_t t = 0; t < targets; ++t)
+            {
+                const double cpu = renderers[b][t]->renderCalls(calls);
+                series[b][t].microsecondsPerCall.push_back(cpu * 1e6 / calls);
+                series[b][t].percentOfCore.push_back(100.0 * cpu / audioSeconds);
+            }
+        }
+    }
+
+    std::cout << std::fixed;
+    std::cout << "rate: " << settings.sampleRate << " Hz, one held note, " << runs << " runs of " << seconds
+              << " s per block size (medians)\n";
+    std::cout << "target\tblock\tus_per_call\tpercent_of_core\n";
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        for (std::size_t t = 0; t < targets; ++t)
+            std::cout << renderers[b][t]->name << "\t" << blocks[b] << "\t" << std::setprecision(3)
+                      << median(series[b][t].microsecondsPerCall) << "\t" << std::setprecision(4)
+                      << median(series[b][t].percentOfCore) << "\n";
+
+    if (reference)
+    {
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+        {
+            std::vector<double> ratios, beyond;
+            for (int run = 0; run < runs; ++run)
+            {
+                ratios.push_back(series[b][0].microsecondsPerCall[(std::size_t)run] / series[b][1].microsecondsPerCall[(std::size_t)run]);
+                beyond.push_back(series[b][0].microsecondsPerCall[(std::size_t)run] - series[b][1].microsecondsPerCall[(std::size_t)run]);
+            }
+            std::cout << "ratio to reference, block " << blocks[b] << ": " << std::setprecision(2) << median(ratios)
+                      << " (plug-in minus reference: " << std::setprecision(3) << median(beyond) << " us per call)\n";
+        }
+    }
+
+    if (blocks.size() >= 2)
+    {
+        const auto first = 0;
+        const auto last = blocks.size() - 1;
+        for (std::size_t t = 0; t < targets; ++t)
+        {
+            std::vector<double> fixedCosts, perFrameCosts;
+            for (int run = 0; run < runs; ++run)
+            {
+                double fixed = 0.0, perFrame = 0.0;
+                fit(blocks[first], series[first][t].microsecondsPerCall[(std::size_t)run], blocks[last],
+                    series[last][t].microsecondsPerCall[(std::size_t)run], fixed, perFrame);
+                fixedCosts.push_back(fixed);
+                perFrameCosts.push_back(perFrame);
+            }
+            std::cout << "fit " << renderers[0][t]->name << " (blocks " << blocks[first] << ", " << blocks[last]
+                      << "): fixed " << std::setprecision(3) << median(fixedCosts) << " us per call, "
+                      << std::setprecision(2) << median(perFrameCosts) * 1000.0 << " ns per frame\n";
+        }
+    }
+    return 0;
+}
+
+int loadCost(CommandLine& cl)
+{
+    const auto settings = takeHostSettings(cl);
+    cl.expectDone(1);
+
+    // The host's own footprint first: JUCE's VST3 hosting code touched once, so that what
+    // follows is the plug-in's share.
+    {
+        juce::VST3PluginFormat format;
+        juce::ignoreUnused(format.getName());
+    }
+    PluginHost::idle(10);
+    const double residentBefore = residentMegabytes();
+    const auto start = std::chrono::steady_clock::now();
+    auto host = PluginHost::load(toFile(cl.getPositional(0)), settings);
+    host->prepare();
+    const auto end = std::chrono::steady_clock::now();
+    const double residentAfter = residentMegabytes();
+
+    std::cout << std::fixed << std::setprecision(2);
+    std::cout << "load, create, prepare: " << std::chrono::duration<double, std::milli>(end - start).count() << " ms\n";
+    std::cout << "resident before: " << residentBefore << " MB, after: " << residentAfter << " MB, added: "
+              << residentAfter - residentBefore << " MB\n";
+    return 0;
+}
+
+juce::String getUsage()
+{
+    return R"(  cost BUNDLE [--blocks N,N,...] [--seconds S] [--runs N] [--reference BUNDLE] [--defaults]
+                 [--state FILE] [--param NAME=VALUE ...] [--param-text NAME=TEXT ...]
+                              renders one held note with a fresh instance per block size
+                              (default: --block) and measures the thread CPU time of the render
+                              calls: S seconds (5) per block size per run, N runs (11),
+                              interleaved with the reference bundle's; prints the medians in
+                              us per call and % of one core, the ratio to the reference, and
+                              with two or more block sizes the fixed cost per call fitted
+                              through the first and last; --defaults sets every parameter to
+                              its declared default before the settings
+  load-cost BUNDLE            milliseconds and added resident memory of loading the bundle,
+                              creating the instance and preparing it (one load per process)
+)";
+}
+} // namespace CostCommands
