@@ -23,10 +23,10 @@ echo "== heavy patch, 48 kHz, 256"
 echo "== declared defaults, 44.1 kHz, 64"
 "$HOST" cost "$PLUGIN" "${COMMON[@]}" --defaults --rate 44100 --blocks 64
 
+median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 for target in "$PLUGIN" "$PROBE"; do
-  echo "== load-cost $(basename "$target"), median of $RUNS processes"
-  for _ in $(seq "$RUNS"); do "$HOST" load-cost "$target"; done |
-    awk '/ms$/ {ms[n++]=$4} /added/ {mb[m++]=$NF+0; if ($NF ~ /MB/) {} }
-         /resident before/ {split($0,a,"added: "); add[k++]=a[2]+0}
-         END {asort(ms); asort(add); printf "load %.1f ms, added %.1f MB\n", ms[int((n+1)/2)], add[int((k+1)/2)]}'
+  out=$(for _ in $(seq "$RUNS"); do "$HOST" load-cost "$target"; done)
+  ms=$(grep 'ms$' <<<"$out" | awk '{print $(NF-1)}' | median)
+  mb=$(grep 'added:' <<<"$out" | awk '{print $(NF-1)}' | median)
+  echo "== load-cost $(basename "$target"): median of $RUNS processes: $ms ms, $mb MB added"
 done

@@ -264,24 +264,49 @@ int loadCost(CommandLine& cl)
     const auto settings = takeHostSettings(cl);
     cl.expectDone(1);
 
-    // The host's own footprint first: JUCE's VST3 hosting code touched once, so that what
-    // follows is the plug-in's share.
-    {
-        juce::VST3PluginFormat format;
-        juce::ignoreUnused(format.getName());
-    }
+    const auto bundle = PluginHost::findBundle(toFile(cl.getPositional(0)));
+    if (bundle == juce::File())
+        throw HostFailure { "not a .vst3 bundle (nor inside one): " + cl.getPositional(0) };
+
+    // The host's own footprint first, so that what follows is the plug-in's share.
+    juce::VST3PluginFormat format;
     PluginHost::idle(10);
+    using Clock = std::chrono::steady_clock;
+    auto milliseconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     const double residentBefore = residentMegabytes();
-    const auto start = std::chrono::steady_clock::now();
-    auto host = PluginHost::load(toFile(cl.getPositional(0)), settings);
-    host->prepare();
-    const auto end = std::chrono::steady_clock::now();
+
+    // What a DAW does once per plug-in and keeps: load the module, read its classes.
+    const auto t0 = Clock::now();
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, bundle.getFullPathName());
+    const auto t1 = Clock::now();
+    if (types.isEmpty())
+        throw HostFailure { "no VST3 plug-in class could be loaded from " + bundle.getFullPathName() };
+    const double residentScanned = residentMegabytes();
+
+    // What it does for every instance: create it and prepare it.
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(*types[0], settings.sampleRate, settings.blockSize, error);
+    if (instance == nullptr)
+        throw HostFailure { "creating the plug-in instance failed: " + error };
+    const auto t2 = Clock::now();
+    instance->setRateAndBufferSizeDetails(settings.sampleRate, settings.blockSize);
+    instance->prepareToPlay(settings.sampleRate, settings.blockSize);
+    const auto t3 = Clock::now();
     const double residentAfter = residentMegabytes();
 
     std::cout << std::fixed << std::setprecision(2);
-    std::cout << "load, create, prepare: " << std::chrono::duration<double, std::milli>(end - start).count() << " ms\n";
-    std::cout << "resident before: " << residentBefore << " MB, after: " << residentAfter << " MB, added: "
-              << residentAfter - residentBefore << " MB\n";
+    std::cout << "scan (load module, read classes): " << milliseconds(t0, t1) << " ms\n";
+    std::cout << "create: " << milliseconds(t1, t2) << " ms, prepare: " << milliseconds(t2, t3) << " ms\n";
+    std::cout << "load, create, prepare: " << milliseconds(t0, t3) << " ms\n";
+    std::cout << "resident before: " << residentBefore << " MB, after the scan: " << residentScanned
+              << " MB, after: " << residentAfter << " MB, added: " << residentAfter - residentBefore << " MB\n";
+
+    instance->releaseResources();
+    instance.reset();
+    PluginHost::idle(10);
     return 0;
 }
 
