@@ -20,16 +20,17 @@ double threadSeconds()
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-// Resident memory of this process, from /proc/self/status (0 where there is none).
-double residentMegabytes()
+// Resident memory of this process in MB from /proc/self/status: `field` is "VmRSS", "RssAnon"
+// or "RssFile" (0 where there is none).
+double residentMegabytes(const std::string& field = "VmRSS")
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
     {
-        if (line.rfind("VmRSS:", 0) == 0)
+        if (line.rfind(field + ":", 0) == 0)
         {
-            std::istringstream fields(line.substr(6));
+            std::istringstream fields(line.substr(field.size() + 1));
             double kilobytes = 0.0;
             fields >> kilobytes;
             return kilobytes / 1024.0;
@@ -262,6 +263,7 @@ int cost(CommandLine& cl)
 int loadCost(CommandLine& cl)
 {
     const auto settings = takeHostSettings(cl);
+    const auto descriptionPath = cl.take("description");
     cl.expectDone(1);
 
     const auto bundle = PluginHost::findBundle(toFile(cl.getPositional(0)));
@@ -276,14 +278,33 @@ int loadCost(CommandLine& cl)
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
     const double residentBefore = residentMegabytes();
+    const double anonymousBefore = residentMegabytes("RssAnon");
+    const double fileBefore = residentMegabytes("RssFile");
 
-    // What a DAW does once per plug-in and keeps: load the module, read its classes.
+    // What a DAW does once per plug-in and keeps: load the module, read its classes. With a
+    // description saved by an earlier run, this process skips it, as a DAW opening a project.
     const auto t0 = Clock::now();
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, bundle.getFullPathName());
+    const auto descriptionFile = descriptionPath ? toFile(*descriptionPath) : juce::File();
+    bool scanned = false;
+    if (descriptionPath && descriptionFile.existsAsFile())
+    {
+        auto description = std::make_unique<juce::PluginDescription>();
+        const auto xml = juce::parseXML(descriptionFile);
+        if (xml == nullptr || !description->loadFromXml(*xml))
+            throw HostFailure { "not a plug-in description: " + descriptionFile.getFullPathName() };
+        types.add(description.release());
+    }
+    else
+    {
+        format.findAllTypesForFile(types, bundle.getFullPathName());
+        scanned = true;
+    }
     const auto t1 = Clock::now();
     if (types.isEmpty())
         throw HostFailure { "no VST3 plug-in class could be loaded from " + bundle.getFullPathName() };
+    if (scanned && descriptionPath && !types[0]->createXml()->writeTo(descriptionFile))
+        throw HostFailure { "could not write " + descriptionFile.getFullPathName() };
     const double residentScanned = residentMegabytes();
 
     // What it does for every instance: create it and prepare it.
@@ -298,11 +319,16 @@ int loadCost(CommandLine& cl)
     const double residentAfter = residentMegabytes();
 
     std::cout << std::fixed << std::setprecision(2);
-    std::cout << "scan (load module, read classes): " << milliseconds(t0, t1) << " ms\n";
+    if (scanned)
+        std::cout << "scan (load module, read classes): " << milliseconds(t0, t1) << " ms\n";
+    else
+        std::cout << "scan skipped: description read from " << descriptionFile.getFullPathName() << "\n";
     std::cout << "create: " << milliseconds(t1, t2) << " ms, prepare: " << milliseconds(t2, t3) << " ms\n";
     std::cout << "load, create, prepare: " << milliseconds(t0, t3) << " ms\n";
     std::cout << "resident before: " << residentBefore << " MB, after the scan: " << residentScanned
               << " MB, after: " << residentAfter << " MB, added: " << residentAfter - residentBefore << " MB\n";
+    std::cout << "added anonymous: " << residentMegabytes("RssAnon") - anonymousBefore
+              << " MB, added file-backed: " << residentMegabytes("RssFile") - fileBefore << " MB\n";
 
     instance->releaseResources();
     instance.reset();
@@ -322,8 +348,12 @@ juce::String getUsage()
                               with two or more block sizes the fixed cost per call fitted
                               through the first and last; --defaults sets every parameter to
                               its declared default before the settings
-  load-cost BUNDLE            milliseconds and added resident memory of loading the bundle,
-                              creating the instance and preparing it (one load per process)
+  load-cost BUNDLE [--description FILE]
+                              milliseconds and added resident memory of loading the bundle,
+                              creating the instance and preparing it (one load per process);
+                              JUCE's scan instantiates the plug-in once more to describe it:
+                              with FILE, the first run saves the description and later runs
+                              start from it, as a DAW opening a project does
 )";
 }
 } // namespace CostCommands

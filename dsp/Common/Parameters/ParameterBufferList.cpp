@@ -79,7 +79,7 @@ float* ParameterBufferList::refreshedCopy(ParameterBuffer* entry, unsigned long 
     const unsigned long c = voice < entry->copyCount ? voice : 0;
     if (!entry->copied[c] && entry->data != nullptr)
     {
-        const bool current = !entry->written[c] && entry->copiedVersion[c] == entry->version &&
+        const bool current = !refreshEveryCall && !entry->written[c] && entry->copiedVersion[c] == entry->version &&
                              entry->copiedLength[c] >= blockLength;
         if (!current)
         {

@@ -66,6 +66,9 @@ public:
     bool isParameterModulatedPerVoice(unsigned long index);
 
     std::vector<ParameterBuffer*> buffers;
+    // Copies every copy afresh at its first use in a call, current or not: the full work, to
+    // check that leaving current copies alone changes nothing.
+    bool refreshEveryCall = false;
     unsigned long voiceCount = 0;
     unsigned long lastPlayedVoice = 0;
     unsigned long blockLength = 0;

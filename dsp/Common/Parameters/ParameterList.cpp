@@ -112,7 +112,7 @@ void ParameterList::prepareParameters()
 {
     // Acquire: every target handed over before the bump we see is visible to the prepares.
     const unsigned changes = rampChanges.load(std::memory_order_acquire);
-    if (changes == preparedChanges)
+    if (changes == preparedChanges && !deliverEveryCall)
         return;
     preparedChanges = changes;
     for (Parameter* p : rampedParameters)
@@ -129,11 +129,11 @@ void ParameterList::checkOutBuffers(unsigned long n, ParameterBufferList* buffer
     const unsigned changes = rampChanges.load(std::memory_order_acquire);
     // A list that has not had them yet takes every buffer pointer once.
     const bool newList = buffers != deliveredTo;
-    if (changes != scannedChanges || newList)
+    if (changes != scannedChanges || newList || deliverEveryCall)
     {
         scannedChanges = changes;
         for (Parameter* p : rampedParameters)
-            if (newList || !p->value->ramper->isSettled())
+            if (newList || deliverEveryCall || !p->value->ramper->isSettled())
                 markLive(p);
         deliveredTo = buffers;
     }

@@ -52,6 +52,9 @@ public:
     void checkOutBuffers(unsigned long n, ParameterBufferList* buffers);
 
     unsigned long rampFrames = 0;
+    // Prepares and checks out every ramped parameter in every call: the full work, to check
+    // that skipping the settled ones changes nothing.
+    bool deliverEveryCall = false;
     std::vector<ParameterBase*> items;
     std::vector<Parameter*> dspParameters;
 
