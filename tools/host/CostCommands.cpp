@@ -39,6 +39,17 @@ double residentMegabytes(const std::string& field = "VmRSS")
     return 0.0;
 }
 
+// True when a library whose file name contains `name` is mapped into this process.
+bool isLibraryMapped(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -330,6 +341,8 @@ int loadCost(CommandLine& cl)
     std::cout << "added anonymous: " << residentMegabytes("RssAnon") - anonymousBefore
               << " MB, added file-backed: " << residentMegabytes("RssFile") - fileBefore << " MB\n";
 
+    std::cout << "libcurl mapped: " << (isLibraryMapped("libcurl") ? "yes" : "no") << "\n";
+
     instance->releaseResources();
     instance.reset();
     PluginHost::idle(10);
@@ -353,7 +366,8 @@ juce::String getUsage()
                               creating the instance and preparing it (one load per process);
                               JUCE's scan instantiates the plug-in once more to describe it:
                               with FILE, the first run saves the description and later runs
-                              start from it, as a DAW opening a project does
+                              start from it, as a DAW opening a project does; also tells
+                              whether libcurl was mapped by then
 )";
 }
 } // namespace CostCommands

@@ -104,14 +104,6 @@ float* ParameterBufferList::getBuffer(unsigned long voice, unsigned long index)
     return copy;
 }
 
-float* ParameterBufferList::readBuffer(unsigned long voice, unsigned long index)
-{
-    checkSize(index);
-    ParameterBuffer* entry = buffers[index];
-    if (!entry->hasCopies)
-        return entry->data;
-    return refreshedCopy(entry, voice);
-}
 
 void ParameterBufferList::setModulatedParameters(std::vector<ParameterElement> elements, unsigned long count)
 {

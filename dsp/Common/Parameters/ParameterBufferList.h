@@ -57,7 +57,13 @@ public:
     // call) or the ramper's buffer; null for an index that never delivered a buffer.
     float* getBuffer(unsigned long voice, unsigned long index);
     // The same buffer for a caller that only reads it.
-    float* readBuffer(unsigned long voice, unsigned long index);
+    float* readBuffer(unsigned long voice, unsigned long index)
+    {
+        if (index >= buffers.size())
+            checkSize(index);
+        ParameterBuffer* entry = buffers[index];
+        return entry->hasCopies ? refreshedCopy(entry, voice) : entry->data;
+    }
     float* operator[](unsigned long index) { return readBuffer(0, index); }
     // Once, before the first render call.
     void setModulatedParameters(std::vector<ParameterElement> elements, unsigned long voiceCount);
