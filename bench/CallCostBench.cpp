@@ -8,7 +8,7 @@
 //     2 declared defaults with the feedback on.
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -68,16 +68,24 @@ void BM_CallCost(benchmark::State& state)
     }
 }
 
+// Thread CPU time, so that other work on a shared machine does not count.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double secondsFor(Engine& e, unsigned long frames, int calls)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (int i = 0; i < calls; ++i)
     {
         e.kernel->process(frames, 0, 0);
         benchmark::DoNotOptimize(e.left.data());
         benchmark::ClobberMemory();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return threadSeconds() - start;
 }
 
 void BM_CallCostFit(benchmark::State& state)
