@@ -7,7 +7,7 @@ endif()
 
 # A held note on both plug-ins, two block sizes: a fitted fixed cost and a ratio come out.
 quarzel_host_test(cost.fits_the_call_cost_against_the_probe
-  REGEX "VARNIK Quarzel\t64\t[0-9.]+\t[0-9.]+\n.*ratio to reference, block 256: [0-9.]+.*fit VARNIK Quarzel \\(blocks 64, 256\\): fixed -?[0-9.]+ us per call"
+  REGEX "VARNIK Quarzel\t64\t[0-9.]+\t[0-9.]+\n.*ratio to Quarzel Probe, block 256: [0-9.]+.*fit VARNIK Quarzel \\(blocks 64, 256\\): fixed -?[0-9.]+ us per call"
   ARGS cost ${QUARZEL} --reference ${PROBE} --blocks 64,256 --seconds 0.2 --runs 1 --defaults)
 # Parameter settings go through the same path as in render.
 quarzel_host_test(cost.takes_parameter_settings

@@ -176,7 +176,7 @@ int cost(CommandLine& cl)
         blocks = parseBlockList(*text);
     const double seconds = cl.takeDouble("seconds").value_or(5.0);
     const int runs = cl.takeInt("runs").value_or(11);
-    const auto reference = cl.take("reference");
+    const auto references = cl.takeAll("reference");
     const bool declaredDefaults = cl.takeFlag("defaults");
     const auto statePath = cl.take("state");
     const auto parameters = ParameterSettings::take(cl);
@@ -191,7 +191,7 @@ int cost(CommandLine& cl)
     if (statePath)
         state = readStateFile(*statePath);
 
-    // renderers[block][0] is the plug-in, [1] the reference.
+    // renderers[block][0] is the plug-in, [1...] the references.
     std::vector<std::vector<std::unique_ptr<HeldNoteRenderer>>> renderers;
     for (int block : blocks)
     {
@@ -199,12 +199,12 @@ int cost(CommandLine& cl)
         s.blockSize = block;
         std::vector<std::unique_ptr<HeldNoteRenderer>> pair;
         pair.push_back(std::make_unique<HeldNoteRenderer>(cl.getPositional(0), s, declaredDefaults, state, &parameters));
-        if (reference)
-            pair.push_back(std::make_unique<HeldNoteRenderer>(*reference, s, false, std::nullopt, nullptr));
+        for (const auto& reference : references)
+            pair.push_back(std::make_unique<HeldNoteRenderer>(reference, s, false, std::nullopt, nullptr));
         renderers.push_back(std::move(pair));
     }
 
-    const std::size_t targets = reference ? 2 : 1;
+    const std::size_t targets = 1 + (std::size_t)references.size();
     std::vector<std::vector<Series>> series(blocks.size(), std::vector<Series>(targets));
     // Every run renders each block size with each target in turn, so slow phases of a shared
     // machine spread over all of them.
@@ -224,8 +224,8 @@ int cost(CommandLine& cl)
     }
 
     std::cout << std::fixed;
-    std::cout << "rate: " << settings.sampleRate << " Hz, one held note, " << runs << " runs of " << seconds
-              << " s per block size (medians)\n";
+    std::cout << std::setprecision(0) << "rate: " << settings.sampleRate << " Hz, one held note, " << runs
+              << " runs of " << std::setprecision(2) << seconds << " s per block size (medians)\n";
     std::cout << "target\tblock\tus_per_call\tpercent_of_core\n";
     for (std::size_t b = 0; b < blocks.size(); ++b)
         for (std::size_t t = 0; t < targets; ++t)
@@ -233,18 +233,20 @@ int cost(CommandLine& cl)
                       << median(series[b][t].microsecondsPerCall) << "\t" << std::setprecision(4)
                       << median(series[b][t].percentOfCore) << "\n";
 
-    if (reference)
+    for (std::size_t t = 1; t < targets; ++t)
     {
         for (std::size_t b = 0; b < blocks.size(); ++b)
         {
             std::vector<double> ratios, beyond;
             for (int run = 0; run < runs; ++run)
             {
-                ratios.push_back(series[b][0].microsecondsPerCall[(std::size_t)run] / series[b][1].microsecondsPerCall[(std::size_t)run]);
-                beyond.push_back(series[b][0].microsecondsPerCall[(std::size_t)run] - series[b][1].microsecondsPerCall[(std::size_t)run]);
+                const auto r = (std::size_t)run;
+                ratios.push_back(series[b][0].microsecondsPerCall[r] / series[b][t].microsecondsPerCall[r]);
+                beyond.push_back(series[b][0].microsecondsPerCall[r] - series[b][t].microsecondsPerCall[r]);
             }
-            std::cout << "ratio to reference, block " << blocks[b] << ": " << std::setprecision(2) << median(ratios)
-                      << " (plug-in minus reference: " << std::setprecision(3) << median(beyond) << " us per call)\n";
+            std::cout << "ratio to " << renderers[b][t]->name << ", block " << blocks[b] << ": " << std::setprecision(2)
+                      << median(ratios) << " (plug-in minus it: " << std::setprecision(3) << median(beyond)
+                      << " us per call)\n";
         }
     }
 
@@ -351,13 +353,13 @@ int loadCost(CommandLine& cl)
 
 juce::String getUsage()
 {
-    return R"(  cost BUNDLE [--blocks N,N,...] [--seconds S] [--runs N] [--reference BUNDLE] [--defaults]
+    return R"(  cost BUNDLE [--blocks N,N,...] [--seconds S] [--runs N] [--reference BUNDLE ...] [--defaults]
                  [--state FILE] [--param NAME=VALUE ...] [--param-text NAME=TEXT ...]
                               renders one held note with a fresh instance per block size
                               (default: --block) and measures the thread CPU time of the render
                               calls: S seconds (5) per block size per run, N runs (11),
-                              interleaved with the reference bundle's; prints the medians in
-                              us per call and % of one core, the ratio to the reference, and
+                              interleaved with each reference bundle's; prints the medians in
+                              us per call and % of one core, the ratio to each reference, and
                               with two or more block sizes the fixed cost per call fitted
                               through the first and last; --defaults sets every parameter to
                               its declared default before the settings
