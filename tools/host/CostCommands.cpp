@@ -178,6 +178,8 @@ int cost(CommandLine& cl)
     const int runs = cl.takeInt("runs").value_or(11);
     const auto references = cl.takeAll("reference");
     const bool declaredDefaults = cl.takeFlag("defaults");
+    // References that are builds of the same plug-in get the same settings.
+    const bool sameSettings = cl.takeFlag("same-settings");
     const auto statePath = cl.take("state");
     const auto parameters = ParameterSettings::take(cl);
     cl.expectDone(1);
@@ -200,7 +202,9 @@ int cost(CommandLine& cl)
         std::vector<std::unique_ptr<HeldNoteRenderer>> pair;
         pair.push_back(std::make_unique<HeldNoteRenderer>(cl.getPositional(0), s, declaredDefaults, state, &parameters));
         for (const auto& reference : references)
-            pair.push_back(std::make_unique<HeldNoteRenderer>(reference, s, false, std::nullopt, nullptr));
+            pair.push_back(sameSettings
+                               ? std::make_unique<HeldNoteRenderer>(reference, s, declaredDefaults, state, &parameters)
+                               : std::make_unique<HeldNoteRenderer>(reference, s, false, std::nullopt, nullptr));
         renderers.push_back(std::move(pair));
     }
 
@@ -354,6 +358,7 @@ int loadCost(CommandLine& cl)
 juce::String getUsage()
 {
     return R"(  cost BUNDLE [--blocks N,N,...] [--seconds S] [--runs N] [--reference BUNDLE ...] [--defaults]
+                 [--same-settings]
                  [--state FILE] [--param NAME=VALUE ...] [--param-text NAME=TEXT ...]
                               renders one held note with a fresh instance per block size
                               (default: --block) and measures the thread CPU time of the render
@@ -362,7 +367,9 @@ juce::String getUsage()
                               us per call and % of one core, the ratio to each reference, and
                               with two or more block sizes the fixed cost per call fitted
                               through the first and last; --defaults sets every parameter to
-                              its declared default before the settings
+                              its declared default before the settings; --same-settings
+                              gives the references the same defaults, state and settings (for
+                              two builds of one plug-in)
   load-cost BUNDLE [--description FILE]
                               milliseconds and added resident memory of loading the bundle,
                               creating the instance and preparing it (one load per process);

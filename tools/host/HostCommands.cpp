@@ -611,7 +611,7 @@ const std::map<juce::String, Command>& getCommands()
         { "compare-wav", { AnalysisCommands::compareWav, { "levels-only" } } },
         { "render-matrix", { AnalysisCommands::renderMatrix, { "expect-notes", "stopped", "levels-only" } } },
         { "editor", { EditorCommands::editor, { "automate" } } },
-        { "cost", { CostCommands::cost, { "defaults" } } },
+        { "cost", { CostCommands::cost, { "defaults", "same-settings" } } },
         { "load-cost", { CostCommands::loadCost, {} } },
     };
     return commands;
