@@ -6,6 +6,7 @@
 // check, ramp preparation, output clearing) plus the check-out of every ramped parameter's
 // buffer into the buffer list, as the product kernel does it. Only the render call is timed
 // (manual time); items_per_second is frames per second, so its inverse is the cost per frame.
+// KernelFrameSteady: the same call when nothing moves.
 // KernelFrameSetAll times the host side alone: 75 setParameter calls.
 
 #include <benchmark/benchmark.h>
@@ -89,6 +90,23 @@ void KernelFrameRender(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frames));
 }
 BENCHMARK(KernelFrameRender)->Arg(64)->Arg(512)->UseManualTime();
+
+// The frame's share of a render call when nothing moves: no hand-over, every ramp settled. What
+// is left is the fixed bookkeeping every call pays.
+void KernelFrameSteady(benchmark::State& state)
+{
+    const auto frames = static_cast<unsigned long>(state.range(0));
+    Rig rig;
+    rig.setAll(true);
+    for (int i = 0; i < 100; ++i)
+        rig.render(512);
+    for (auto _ : state)
+    {
+        rig.render(frames);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(KernelFrameSteady)->Arg(64)->Arg(512);
 
 void KernelFrameSetAll(benchmark::State& state)
 {

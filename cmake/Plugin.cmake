@@ -35,7 +35,9 @@ target_compile_definitions(Quarzel PUBLIC
   JUCE_DISPLAY_SPLASH_SCREEN=0
   JUCE_WEB_BROWSER=0
   JUCE_USE_CURL=1
-  JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+  # libcurl and its TLS and directory-service chain load when the web fetch first runs, not
+  # with the plug-in.
+  JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
   JUCE_USE_FLAC=0
   JUCE_USE_OGGVORBIS=0
   JUCE_MODAL_LOOPS_PERMITTED=0
@@ -48,9 +50,11 @@ target_link_libraries(Quarzel
     juce::juce_gui_extra
   PUBLIC
     product_dsp
-    PkgConfig::CURL
     juce::juce_recommended_config_flags
     juce::juce_recommended_lto_flags)
+
+# Only curl's headers at build time; the library itself is opened by name at run time.
+target_include_directories(Quarzel SYSTEM PRIVATE ${CURL_INCLUDE_DIRS})
 
 target_compile_options(Quarzel PRIVATE ${QUARZEL_WARNINGS})
 

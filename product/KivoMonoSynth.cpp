@@ -193,6 +193,11 @@ bool KivoMonoSynth::checkIsComputing()
 
 float* KivoMonoSynth::parameterBuffer(unsigned long index) const
 {
+    return parameterBuffers != nullptr ? parameterBuffers->readBuffer(voiceIndex, index) : nullptr;
+}
+
+float* KivoMonoSynth::writableParameterBuffer(unsigned long index) const
+{
     return parameterBuffers != nullptr ? parameterBuffers->getBuffer(voiceIndex, index) : nullptr;
 }
 
@@ -229,7 +234,8 @@ void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long c
             levels[k] = Gain::factorsOf(oscillator1Gains[k], frames, oscillator1LevelStore.data() + k * kMaxBlockFrames);
         VarnikDSP::OscillatorBankParameters p;
         p.oscillator.useFrequencyBuffer = true;
-        p.oscillator.shapeBuffer = parameterBuffer(K::Osc1PulseWidth);
+        // The phase curver clips a moving width in place.
+        p.oscillator.shapeBuffer = writableParameterBuffer(K::Osc1PulseWidth);
         p.oscillator.useShapeBuffer = p.oscillator.shapeBuffer != nullptr;
         p.oscillator.phaseModulation = fmToOscillator1;
         p.gains = oscillator1Gains;
@@ -278,7 +284,8 @@ void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long c
         drive->process(output, frames, parameterBuffer(K::PreFilterDrive));
         SignalProcessing::tanh(output, output, frames);
         FilterStageParameters p;
-        p.cutoff = parameterBuffer(K::FilterCutoff);
+        // The stage writes the modulated cutoff back.
+        p.cutoff = writableParameterBuffer(K::FilterCutoff);
         p.resonance = parameterBuffer(K::FilterResonance);
         p.writeBack = false;
         filterStage->process(output, frames, channelOffset, p);

@@ -43,8 +43,11 @@ public:
     bool checkIsComputing() override;
     void releaseNow() override;
 
-    // The voice's copy of a parameter's buffer in this render call (carries the routings' work).
+    // The voice's copy of a parameter's buffer in this render call (carries the routings' work),
+    // for reading.
     float* parameterBuffer(unsigned long index) const;
+    // The same buffer for a block that writes into it.
+    float* writableParameterBuffer(unsigned long index) const;
 
     std::unique_ptr<FilterStage> filterStage;
     std::unique_ptr<Lfo> lfo;

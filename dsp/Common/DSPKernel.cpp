@@ -210,6 +210,7 @@ void DSPKernel::setParameter(unsigned long index, float value)
         PendingStep& step = pendingSteps[index];
         step.pendingValue.store(value, std::memory_order_relaxed);
         step.pendingCounter.fetch_add(1, std::memory_order_release);
+        pendingStepChanges.fetch_add(1, std::memory_order_release);
         return;
     }
     startRamp(index, value, rampFrames.load(std::memory_order_relaxed));
@@ -363,7 +364,7 @@ void DSPKernel::fillModulationFeedbacks(ParameterBufferList* buffers, const std:
         // The element's buffer as the last played voice sees it; a parameter that never
         // delivered a buffer has nothing to publish.
         const unsigned long voice = element.perVoice ? buffers->lastPlayedVoice : 0;
-        const float* buffer = buffers->getBuffer(voice, element.index);
+        const float* buffer = buffers->readBuffer(voice, element.index);
         if (buffer == nullptr)
             continue;
 
@@ -398,6 +399,10 @@ void DSPKernel::fillModulationFeedbacks(ParameterBufferList* buffers, const std:
 
 void DSPKernel::applyPendingSteps()
 {
+    const unsigned changes = pendingStepChanges.load(std::memory_order_acquire);
+    if (changes == appliedStepChanges)
+        return;
+    appliedStepChanges = changes;
     for (std::size_t i = 0; i < pendingStepCount; ++i)
     {
         PendingStep& step = pendingSteps[i];

@@ -124,6 +124,9 @@ protected:
     std::vector<Parameter*> engineParameters;
     std::unique_ptr<PendingStep[]> pendingSteps;
     std::size_t pendingStepCount = 0;
+    // Bumped after every hand-over: a render call in which it did not move has nothing to apply.
+    std::atomic<unsigned> pendingStepChanges{0};
+    unsigned appliedStepChanges = 0;
     // Engine parameters with a destination list, in engine-list order, and for each the index
     // of the parameter every position of its list is bound to (-1: unbound). Fixed after
     // allocation. The destination lists are shared between kernels, so the render path reads

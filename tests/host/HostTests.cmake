@@ -33,6 +33,35 @@ target_link_libraries(QuarzelProbe
   PUBLIC juce::juce_recommended_config_flags)
 target_compile_options(QuarzelProbe PRIVATE ${QUARZEL_WARNINGS})
 
+# The same probe with the MIDI-controller parameters JUCE's VST3 client adds (16 channels x 130,
+# as VARNIK Quarzel carries them): measured against it, the host's walk over them counts as the
+# host's share of a render call (bench/host/cost.sh).
+juce_add_plugin(QuarzelProbeCC
+  COMPANY_NAME "Quarzel Tests"
+  PRODUCT_NAME "Quarzel Probe CC"
+  VERSION 0.1.0
+  PLUGIN_MANUFACTURER_CODE Qtst
+  PLUGIN_CODE Prbc
+  IS_SYNTH TRUE
+  NEEDS_MIDI_INPUT TRUE
+  NEEDS_MIDI_OUTPUT TRUE
+  IS_MIDI_EFFECT FALSE
+  EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+  COPY_PLUGIN_AFTER_BUILD FALSE
+  VST3_CATEGORIES Instrument
+  FORMATS VST3)
+target_sources(QuarzelProbeCC PRIVATE ${CMAKE_CURRENT_LIST_DIR}/probe/ProbeProcessor.cpp)
+target_compile_definitions(QuarzelProbeCC PUBLIC
+  JUCE_VST3_CAN_REPLACE_VST2=0
+  JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0)
+target_link_libraries(QuarzelProbeCC
+  PRIVATE juce::juce_audio_processors
+  PUBLIC juce::juce_recommended_config_flags)
+target_compile_options(QuarzelProbeCC PRIVATE ${QUARZEL_WARNINGS})
+
 set(QUARZEL $<GENEX_EVAL:$<TARGET_PROPERTY:Quarzel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>)
 set(PROBE $<GENEX_EVAL:$<TARGET_PROPERTY:QuarzelProbe_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>)
 set(HOST_DATA ${CMAKE_CURRENT_LIST_DIR}/data)

@@ -41,6 +41,9 @@ void InstrumentProcessor::process(juce::AudioBuffer<float>& buffer, unsigned lon
 void InstrumentProcessor::handleMidiMessages(const std::vector<juce::MidiMessage>& messages)
 {
     PluginProcessor::handleMidiMessages(messages);
+    // Most render calls carry no MIDI: nothing to mirror, no need to touch the delegate's lock.
+    if (messages.empty())
+        return;
 
     std::unique_lock<std::mutex> lock(delegateLock, std::try_to_lock);
     if (!lock.owns_lock() || keyboardDelegate == nullptr)

@@ -65,6 +65,8 @@ PluginProcessor::PluginProcessor(DSPKernel* dspKernel, std::string code, PresetM
     outputMidi.ensureSize(2048);
 
     startTimerHz(60);
+    // No editor is open yet: nothing reads the modulated values.
+    setModulationFeedback(false);
 
     ParameterList* list = kernel->getParameters();
     engineIds.reserve(list->dspParameters.size());
@@ -94,6 +96,16 @@ PluginProcessor::PluginProcessor(DSPKernel* dspKernel, std::string code, PresetM
             // No thread to spare: the texts stay empty.
         }
     }
+}
+
+void PluginProcessor::setModulationFeedback(bool on)
+{
+    kernel->modulationFeedbackOn.store(on, std::memory_order_relaxed);
+}
+
+bool PluginProcessor::isModulationFeedbackOn() const
+{
+    return kernel->modulationFeedbackOn.load(std::memory_order_relaxed);
 }
 
 PluginProcessor::~PluginProcessor()

@@ -112,6 +112,11 @@ public:
     // when the queue is full.
     void enqueueInterfaceMidi(const juce::MidiMessage& message, long long noteTime);
 
+    // Message thread: the kernel publishes modulated values only while something reads them.
+    // Off from construction; an editor that shows them switches it on while it is open.
+    void setModulationFeedback(bool on);
+    bool isModulationFeedbackOn() const;
+
     // Web fetch results; read a text only after its flag reads true (acquire).
     bool isLatestVersionReady() const { return latestVersionReady.load(std::memory_order_acquire); }
     bool isHelpLinkReady() const { return helpLinkReady.load(std::memory_order_acquire); }

@@ -317,9 +317,9 @@ void Parameter::setValue(float v, unsigned long n)
     value->setValue(v, n);
 }
 
-void Parameter::prepare(unsigned long n)
+bool Parameter::prepare(unsigned long n)
 {
-    value->prepare(n);
+    return value->prepare(n);
 }
 
 float* Parameter::checkoutValue(unsigned long n, bool* changed)

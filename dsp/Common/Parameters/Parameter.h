@@ -76,7 +76,7 @@ public:
     // Hands a new engine value to the value: the ramp target, or the plain value. A NaN is
     // replaced by the engine value of the default.
     void setValue(float value, unsigned long n);
-    void prepare(unsigned long n);
+    bool prepare(unsigned long n);
     float* checkoutValue(unsigned long n, bool* changed);
     void init();
     void reset();

@@ -12,6 +12,9 @@ ParameterBuffer::~ParameterBuffer()
         delete[] copies;
     }
     delete[] copied;
+    delete[] copiedVersion;
+    delete[] copiedLength;
+    delete[] written;
 }
 
 ParameterBufferList::ParameterBufferList()
@@ -46,6 +49,13 @@ void ParameterBufferList::checkSize(unsigned long index)
     }
 }
 
+void ParameterBufferList::beginCall(unsigned long frames)
+{
+    blockLength = std::min(frames, kBufferLength);
+    for (ParameterBuffer* entry : copiedEntries)
+        std::fill(entry->copied, entry->copied + entry->copyCount, false);
+}
+
 void ParameterBufferList::writeAt(unsigned long index, float* data, bool changed, unsigned long frames)
 {
     blockLength = std::min(frames, kBufferLength);
@@ -54,6 +64,7 @@ void ParameterBufferList::writeAt(unsigned long index, float* data, bool changed
         checkSize(index);
         buffers[index]->data = data;
         buffers[index]->changed = true;
+        ++buffers[index]->version;
     }
     if (index < buffers.size())
     {
@@ -63,21 +74,36 @@ void ParameterBufferList::writeAt(unsigned long index, float* data, bool changed
     }
 }
 
+float* ParameterBufferList::refreshedCopy(ParameterBuffer* entry, unsigned long voice)
+{
+    const unsigned long c = voice < entry->copyCount ? voice : 0;
+    if (!entry->copied[c] && entry->data != nullptr)
+    {
+        const bool current = !refreshEveryCall && !entry->written[c] && entry->copiedVersion[c] == entry->version &&
+                             entry->copiedLength[c] >= blockLength;
+        if (!current)
+        {
+            std::memcpy(entry->copies[c], entry->data, blockLength * sizeof(float));
+            entry->copiedVersion[c] = entry->version;
+            entry->copiedLength[c] = blockLength;
+            entry->written[c] = false;
+        }
+        entry->copied[c] = true;
+    }
+    return entry->copies[c];
+}
+
 float* ParameterBufferList::getBuffer(unsigned long voice, unsigned long index)
 {
     checkSize(index);
     ParameterBuffer* entry = buffers[index];
     if (!entry->hasCopies)
         return entry->data;
-
-    const unsigned long c = voice < entry->copyCount ? voice : 0;
-    if (!entry->copied[c] && entry->data != nullptr)
-    {
-        std::memcpy(entry->copies[c], entry->data, blockLength * sizeof(float));
-        entry->copied[c] = true;
-    }
-    return entry->copies[c];
+    float* copy = refreshedCopy(entry, voice);
+    entry->written[voice < entry->copyCount ? voice : 0] = true;
+    return copy;
 }
+
 
 void ParameterBufferList::setModulatedParameters(std::vector<ParameterElement> elements, unsigned long count)
 {
@@ -92,19 +118,26 @@ void ParameterBufferList::setModulatedParameters(std::vector<ParameterElement> e
         entry->copyCount = element.perVoice ? std::max(count, 1ul) : 1;
         entry->copies = new float*[entry->copyCount];
         entry->copied = new bool[entry->copyCount];
+        entry->copiedVersion = new unsigned long[entry->copyCount];
+        entry->copiedLength = new unsigned long[entry->copyCount];
+        entry->written = new bool[entry->copyCount];
         for (unsigned long i = 0; i < entry->copyCount; ++i)
         {
             entry->copies[i] = new float[kBufferLength]();
             entry->copied[i] = false;
+            entry->copiedVersion[i] = 0;
+            entry->copiedLength[i] = 0;
+            entry->written[i] = false;
         }
         entry->hasCopies = true;
+        copiedEntries.push_back(entry);
     }
 }
 
 float ParameterBufferList::getModulatedValue(ParameterElement element, unsigned long frame)
 {
     const unsigned long voice = element.perVoice ? lastPlayedVoice : 0;
-    const float* b = getBuffer(voice, element.index);
+    const float* b = readBuffer(voice, element.index);
     if (b == nullptr || frame >= kBufferLength)
         return 0.0f;
     return b[frame];

@@ -26,6 +26,13 @@ struct ParameterBuffer
     float** copies = nullptr;  // copyCount buffers of 4096 floats, owned
     bool* copied = nullptr;    // per copy: refreshed in this render call
     unsigned long copyCount = 1;
+    // Counts the changed deliveries of `data`. A copy that was handed out for writing is
+    // `written`; one that was not, and that holds `copiedLength` frames of the delivery
+    // `copiedVersion`, still equals the ramper's buffer and needs no fresh copy.
+    unsigned long version = 0;
+    unsigned long* copiedVersion = nullptr;
+    unsigned long* copiedLength = nullptr;
+    bool* written = nullptr;
 };
 
 // Per-render-call parameter buffers by parameter index, with per-voice copies for the
@@ -43,11 +50,21 @@ public:
 
     // Adds entries until `index` has one.
     void checkSize(unsigned long index);
+    // Start of a render call of `frames` frames: every copy is refreshed again at first use.
+    void beginCall(unsigned long frames);
     void writeAt(unsigned long index, float* data, bool changed, unsigned long frames);
-    // The buffer a voice works on: its copy (refreshed at first use per render call) or the
-    // ramper's buffer; null for an index that never delivered a buffer.
+    // The buffer a voice writes modulation into: its copy (refreshed at first use per render
+    // call) or the ramper's buffer; null for an index that never delivered a buffer.
     float* getBuffer(unsigned long voice, unsigned long index);
-    float* operator[](unsigned long index) { return getBuffer(0, index); }
+    // The same buffer for a caller that only reads it.
+    float* readBuffer(unsigned long voice, unsigned long index)
+    {
+        if (index >= buffers.size())
+            checkSize(index);
+        ParameterBuffer* entry = buffers[index];
+        return entry->hasCopies ? refreshedCopy(entry, voice) : entry->data;
+    }
+    float* operator[](unsigned long index) { return readBuffer(0, index); }
     // Once, before the first render call.
     void setModulatedParameters(std::vector<ParameterElement> elements, unsigned long voiceCount);
     float getModulatedValue(ParameterElement element, unsigned long frame);
@@ -55,11 +72,19 @@ public:
     bool isParameterModulatedPerVoice(unsigned long index);
 
     std::vector<ParameterBuffer*> buffers;
+    // Copies every copy afresh at its first use in a call, current or not: the full work, to
+    // check that leaving current copies alone changes nothing.
+    bool refreshEveryCall = false;
     unsigned long voiceCount = 0;
     unsigned long lastPlayedVoice = 0;
     unsigned long blockLength = 0;
 
 private:
+    // The entry's copy for `voice`, refreshed when this render call has not used it yet.
+    float* refreshedCopy(ParameterBuffer* entry, unsigned long voice);
+
+    // Entries with copies, whose flags every render call resets.
+    std::vector<ParameterBuffer*> copiedEntries;
     // Entries made up front so that growing `buffers` in a render call does not allocate.
     static constexpr unsigned long kReservedEntries = 128;
     std::vector<ParameterBuffer*> spare;

@@ -71,6 +71,15 @@ void ParameterList::addDSPParameter(Parameter* p)
     }
     items[static_cast<std::size_t>(p->index)] = p;
     dspParameters.push_back(p);
+    if (p->value != nullptr && p->value->ramper != nullptr)
+    {
+        p->value->ramper->changeNotifier = &rampChanges;
+        rampedParameters.push_back(p);
+        liveParameters.reserve(rampedParameters.size());
+        isLive.assign(items.size(), 0);
+        liveParameters.clear();
+        rampChanges.fetch_add(1, std::memory_order_release);
+    }
 }
 
 Parameter* ParameterList::getDSPParameter(int index) const
@@ -90,19 +99,59 @@ ParameterBase* ParameterList::getParameter(const std::string& name) const
     return nullptr;
 }
 
+void ParameterList::markLive(Parameter* p)
+{
+    char& live = isLive[static_cast<std::size_t>(p->index)];
+    if (live != 0)
+        return;
+    live = 1;
+    liveParameters.push_back(p);
+}
+
 void ParameterList::prepareParameters()
 {
-    for (Parameter* p : dspParameters)
-        p->prepare(rampFrames);
+    // Acquire: every target handed over before the bump we see is visible to the prepares.
+    const unsigned changes = rampChanges.load(std::memory_order_acquire);
+    if (changes == preparedChanges && !deliverEveryCall)
+        return;
+    preparedChanges = changes;
+    for (Parameter* p : rampedParameters)
+        if (p->prepare(rampFrames))
+            markLive(p);
 }
 
 void ParameterList::checkOutBuffers(unsigned long n, ParameterBufferList* buffers)
 {
-    for (Parameter* p : dspParameters)
+    if (buffers != nullptr)
+        buffers->beginCall(n);
+
+    // A re-initialised ramper, a ramp started directly, or another buffer list: look at all.
+    const unsigned changes = rampChanges.load(std::memory_order_acquire);
+    // A list that has not had them yet takes every buffer pointer once.
+    const bool newList = buffers != deliveredTo;
+    if (changes != scannedChanges || newList || deliverEveryCall)
     {
+        scannedChanges = changes;
+        for (Parameter* p : rampedParameters)
+            if (newList || deliverEveryCall || !p->value->ramper->isSettled())
+                markLive(p);
+        deliveredTo = buffers;
+    }
+
+    for (std::size_t i = 0; i < liveParameters.size();)
+    {
+        Parameter* p = liveParameters[i];
         bool changed = false;
         float* b = p->checkoutValue(n, &changed);
-        if (b != nullptr && buffers != nullptr)
-            buffers->writeAt(static_cast<unsigned long>(p->index), b, changed, n);
+        if (buffers != nullptr)
+            buffers->writeAt(static_cast<unsigned long>(p->index), b, changed || newList, n);
+        if (p->value->ramper->isSettled())
+        {
+            isLive[static_cast<std::size_t>(p->index)] = 0;
+            liveParameters[i] = liveParameters.back();
+            liveParameters.pop_back();
+            continue;
+        }
+        ++i;
     }
 }

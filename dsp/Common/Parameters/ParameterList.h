@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,31 @@ public:
     // The first entry, in index order, called `name`; null when none is.
     ParameterBase* getParameter(const std::string& name) const;
 
-    // Audio thread, start of every render call: takes over new targets.
+    // Audio thread, start of every render call: takes over new targets. Looks at the rampers
+    // only when one of them was handed a target (or re-initialised) since the last call.
     void prepareParameters();
-    // Audio thread: hands every ramped parameter's block buffer to the buffer list.
+    // Audio thread: hands the block buffer of every ramped parameter that ramps or has not yet
+    // filled its buffer to the buffer list, and starts the list's render call. A settled
+    // parameter's buffer stays as it was delivered, so it costs nothing.
     void checkOutBuffers(unsigned long n, ParameterBufferList* buffers);
 
     unsigned long rampFrames = 0;
+    // Prepares and checks out every ramped parameter in every call: the full work, to check
+    // that skipping the settled ones changes nothing.
+    bool deliverEveryCall = false;
     std::vector<ParameterBase*> items;
     std::vector<Parameter*> dspParameters;
+
+private:
+    void markLive(Parameter* p);
+
+    // Bumped by every ramper of the list when it gets a target or is re-initialised.
+    std::atomic<unsigned> rampChanges{1};
+    unsigned preparedChanges = 0;
+    unsigned scannedChanges = 0;
+    std::vector<Parameter*> rampedParameters;
+    // Ramped parameters whose buffer the next check-out must deliver; capacity reserved for all.
+    std::vector<Parameter*> liveParameters;
+    std::vector<char> isLive;  // by list index
+    ParameterBufferList* deliveredTo = nullptr;
 };

@@ -24,6 +24,7 @@ void ParameterRamper::startRamp(float newTarget, unsigned long n, bool roundToIn
     const float v = roundToInt ? roundHalfAway(newTarget) : newTarget;
     target.store(n == 0 ? v : newTarget, std::memory_order_relaxed);
     rampTo(v, n);
+    notifyOwner();
 }
 
 void ParameterRamper::rampTo(float v, unsigned long n)
@@ -65,11 +66,11 @@ float* ParameterRamper::getAndStep(unsigned long n, bool& changed)
         remaining = remaining < n ? 0 : remaining - n;
         filled = false;
     }
-    else if (!(filled && filledLength == n))
+    else if (!(filled && filledLength >= n))
     {
-        SignalProcessing::fill(buffer, endValue, n);
+        SignalProcessing::fill(buffer, endValue, capacity);
         filled = true;
-        filledLength = n;
+        filledLength = capacity;
         changed = true;
     }
     return buffer;
@@ -79,6 +80,13 @@ void ParameterRamper::setTarget(float value)
 {
     target.store(value, std::memory_order_relaxed);
     changeCounter.fetch_add(1, std::memory_order_release);
+    notifyOwner();
+}
+
+void ParameterRamper::notifyOwner()
+{
+    if (changeNotifier != nullptr)
+        changeNotifier->fetch_add(1, std::memory_order_release);
 }
 
 bool ParameterRamper::prepare(unsigned long n)
@@ -115,10 +123,9 @@ void ParameterValue::setValue(float value, unsigned long)
     ramper->setTarget(roundToInt ? roundHalfAway(value) : value);
 }
 
-void ParameterValue::prepare(unsigned long n)
+bool ParameterValue::prepare(unsigned long n)
 {
-    if (ramper != nullptr)
-        ramper->prepare(n);
+    return ramper != nullptr && ramper->prepare(n);
 }
 
 float* ParameterValue::checkoutValue(unsigned long n, bool* changed)
@@ -139,6 +146,7 @@ void ParameterValue::init()
     ramper->step = 0.0f;
     ramper->remaining = 0;
     ramper->filled = false;
+    ramper->notifyOwner();
 }
 
 void ParameterValue::reset()
@@ -148,6 +156,7 @@ void ParameterValue::reset()
     const int previous = ramper->changeCounter.exchange(0, std::memory_order_acq_rel);
     // A target handed over since the last prepare must survive the reset: keep the pair unequal.
     ramper->lastSeenCounter = previous == ramper->lastSeenCounter ? 0 : -1;
+    ramper->notifyOwner();
 }
 
 float ParameterValue::getDSPValue() const

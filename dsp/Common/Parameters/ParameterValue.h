@@ -22,11 +22,19 @@ public:
     void startRamp(float newTarget, unsigned long n, bool roundToInt);
 
     // Audio thread: the next n values (n <= kCapacity). `changed` is set to true when the buffer
-    // was rewritten and left alone otherwise.
+    // was rewritten and left alone otherwise. The first block after a ramp fills the whole buffer,
+    // so a steady ramper serves any block length without touching it again.
     float* getAndStep(unsigned long n, bool& changed);
 
-    // Writer side of the hand-over, any thread: stores the target, then bumps the counter.
+    // Not ramping and the whole buffer holds the end value: getAndStep has nothing to do.
+    bool isSettled() const { return remaining == 0 && filled && filledLength == capacity; }
+
+    // Writer side of the hand-over, any thread: stores the target, then bumps the counter and,
+    // when set, the owner's shared counter.
     void setTarget(float value);
+
+    // Bumps the shared counter (release), so its owner looks at this ramper again.
+    void notifyOwner();
 
     // Audio thread: when a new target was handed over, takes it and ramps to it over n frames
     // (a jump when n is 0). Returns true when a ramp was started.
@@ -45,6 +53,9 @@ public:
     unsigned long filledLength = 0;
     float* buffer = nullptr;
     unsigned long capacity = kCapacity;
+    // Counter shared by the rampers of one list: a render call in which it did not move has no
+    // new target to take (null: not part of a list).
+    std::atomic<unsigned>* changeNotifier = nullptr;
 
 private:
     // Moves the ramp towards v without touching `target` (which belongs to the writers).
@@ -65,8 +76,9 @@ public:
     // starts at the audio thread's next prepare. A NaN is not stored.
     void setValue(float value, unsigned long n);
 
-    // Audio thread: starts a ramp of n frames towards a target handed over since the last call.
-    void prepare(unsigned long n);
+    // Audio thread: starts a ramp of n frames towards a target handed over since the last call;
+    // true when it did.
+    bool prepare(unsigned long n);
 
     // Audio thread: the block buffer of the next n frames; null without ramper.
     float* checkoutValue(unsigned long n, bool* changed);

@@ -305,6 +305,81 @@ TEST_F(FactoryLibrary, HoldsBothFileLayouts)
     EXPECT_EQ(writer, 139);
 }
 
+// The shipped presets sound the same whether the render calls skip the settled parameter work
+// or do all of it: a second instance does the full work, and both play every fifth preset with
+// a held note under a moving wheel and pressure, sample for sample.
+TEST_F(FactoryLibrary, SkippingSettledParameterWorkChangesNoPresetsSound)
+{
+    std::unique_ptr<KivoProcessor> full(KivoProcessor::create(createKivoDSPKernel(), factoryArchive(), {}));
+    full->prepareToPlay(rate, blockSize);
+    auto* fullKernel = dynamic_cast<KivoDSPKernel*>(full->kernel);
+    auto* kernel = dynamic_cast<KivoDSPKernel*>(processor->kernel);
+    ASSERT_NE(fullKernel, nullptr);
+    ASSERT_NE(kernel, nullptr);
+    fullKernel->parameterBuffers.refreshEveryCall = true;
+    fullKernel->getParameters()->deliverEveryCall = true;
+
+    std::vector<Preset*> fullPresets;
+    {
+        std::lock_guard<std::recursive_mutex> lock(full->presetManager->presetsLock);
+        for (auto* p : full->presetManager->presets)
+            if (p->kind == PresetKind::ZipEntry)
+                fullPresets.push_back(p);
+    }
+    ASSERT_EQ(fullPresets.size(), presets.size());
+
+    juce::AudioBuffer<float> a(2, blockSize), b(2, blockSize);
+    int compared = 0;
+    for (std::size_t i = 0; i < presets.size(); i += 5)
+    {
+        SCOPED_TRACE((presets[i].folder + "/" + presets[i].name).toStdString());
+        ASSERT_EQ(fullPresets[i]->name, presets[i].name);
+        ASSERT_TRUE(processor->presetManager->setPreset(presets[i].preset));
+        ASSERT_TRUE(full->presetManager->setPreset(fullPresets[i]));
+        // The random sources draw the same numbers in both.
+        for (auto* k : {kernel, fullKernel})
+        {
+            k->synth->voices.front()->lfo->random.seed(3);
+            k->arpStage->arpeggiator->random.seed(4);
+        }
+        bool same = true;
+        float heard = 0.0f;
+        for (int block = 0; block < 60 && same; ++block)
+        {
+            // Calls of changing lengths, as MIDI cuts a host block.
+            const int length = block % 3 == 0 ? 100 : blockSize;
+            a.setSize(2, length, false, false, true);
+            b.setSize(2, length, false, false, true);
+            juce::MidiBuffer midiA;
+            if (block == 0)
+                midiA.addEvent(juce::MidiMessage::noteOn(1, 48, 0.8f), 0);
+            if (block % 4 == 1)
+                midiA.addEvent(juce::MidiMessage::controllerEvent(1, 1, (block * 9) % 128), 0);
+            if (block % 6 == 2)
+                midiA.addEvent(juce::MidiMessage::channelPressureChange(1, (block * 5) % 128), 0);
+            if (block == 50)
+                midiA.addEvent(juce::MidiMessage::noteOff(1, 48), 0);
+            juce::MidiBuffer midiB(midiA);
+            processor->processBlock(a, midiA);
+            full->processBlock(b, midiB);
+            for (int c = 0; c < 2 && same; ++c)
+                for (int s = 0; s < length; ++s)
+                {
+                    heard = std::max(heard, std::abs(a.getSample(c, s)));
+                    if (a.getSample(c, s) != b.getSample(c, s))
+                    {
+                        ADD_FAILURE() << "differs in block " << block << " at sample " << s;
+                        same = false;
+                        break;
+                    }
+                }
+        }
+        EXPECT_GT(heard, 0.0f);
+        ++compared;
+    }
+    EXPECT_GE(compared, 70);
+}
+
 class FactoryPack : public FactoryLibrary, public ::testing::WithParamInterface<const char*>
 {
 };

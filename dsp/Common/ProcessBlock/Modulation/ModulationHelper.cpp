@@ -52,8 +52,9 @@ void ModulationHelper::processDestinations(ModulationNode node, unsigned long n,
     const ModulationDestination& e = group->entries[static_cast<std::size_t>(node.destinationIndex)];
 
     float* destination = e.buffer;
-    if (destination == nullptr && e.buffers != nullptr && e.parameter != nullptr)
-        destination = e.buffers->getBuffer(e.voice, static_cast<unsigned long>(e.parameter->index));
+    const bool parameterCopy = destination == nullptr && e.buffers != nullptr && e.parameter != nullptr;
+    if (parameterCopy)
+        destination = e.buffers->readBuffer(e.voice, static_cast<unsigned long>(e.parameter->index));
     if (destination == nullptr)
         return;
 
@@ -62,6 +63,9 @@ void ModulationHelper::processDestinations(ModulationNode node, unsigned long n,
     const bool centred = bipolarSource && e.bipolar;
     if (!centred && isSilent(source, n))
         return;
+    // From here on the copy is written: the next render call copies it afresh.
+    if (parameterCopy)
+        e.buffers->getBuffer(e.voice, static_cast<unsigned long>(e.parameter->index));
 
     float d = depth * e.scale;
 

@@ -145,4 +145,63 @@ TEST(ParameterElement, CompareOrdersByIndex)
     EXPECT_FALSE(ParameterElement::compare({2, false}, {1, true}));
     EXPECT_FALSE(ParameterElement::compare({2, false}, {2, true}));
 }
+
+// A copy that no one wrote into and whose ramp buffer did not change still holds the ramp's
+// values: it is not copied again. Anything else copies afresh. A value poked into the copy
+// behind the list's back shows which of the two happened.
+TEST(ParameterBufferList, CopiesAreOnlyCopiedAgainWhenStale)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned long nextLength;
+        bool writtenBefore;   // handed out for writing in the first call
+        bool changedDelivery; // the ramp buffer was rewritten for the second call
+        bool copiedAgain;
+    };
+    const Case cases[] = {
+        {"steady, only read", 8, false, false, false},
+        {"steady, shorter call", 4, false, false, false},
+        {"steady, longer call", 16, false, false, true},
+        {"written by a route", 8, true, false, true},
+        {"ramp rewritten", 8, false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParameterBufferList list;
+        list.setModulatedParameters({{2, true}}, 2);
+        std::vector<float> ramp = block(1.0f, 16);
+
+        list.beginCall(8);
+        list.writeAt(2, ramp.data(), true, 8);
+        float* copy = c.writtenBefore ? list.getBuffer(1, 2) : list.readBuffer(1, 2);
+        EXPECT_EQ(copy[7], 8.0f);
+
+        list.beginCall(c.nextLength);
+        if (c.changedDelivery)
+            list.writeAt(2, ramp.data(), true, c.nextLength);
+        copy[0] = -1.0f;
+        const float* next = list.readBuffer(1, 2);
+        EXPECT_EQ(next, copy);
+        EXPECT_EQ(next[0], c.copiedAgain ? 1.0f : -1.0f);
+        EXPECT_EQ(next[c.nextLength - 1], static_cast<float>(c.nextLength));
+        // Voice 0 never had a copy: it copies at its first use whatever voice 1 did.
+        EXPECT_EQ(list.readBuffer(0, 2)[0], 1.0f);
+    }
+}
+
+TEST(ParameterBufferList, RefreshEveryCallCopiesEvenCurrentCopies)
+{
+    ParameterBufferList list;
+    list.refreshEveryCall = true;
+    list.setModulatedParameters({{0, false}}, 1);
+    std::vector<float> ramp = block(3.0f, 4);
+    list.beginCall(4);
+    list.writeAt(0, ramp.data(), true, 4);
+    float* copy = list.readBuffer(0, 0);
+    list.beginCall(4);
+    copy[0] = -1.0f;
+    EXPECT_EQ(list.readBuffer(0, 0)[0], 3.0f);
+}
 } // namespace

@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -148,5 +149,88 @@ TEST(ParameterList, SteadyBlocksDoNotAllocate)
         }
     });
     EXPECT_EQ(buffers[4][63], 0.5f);
+}
+
+// Three ramped parameters settle; then the host moves one between two render calls. The next
+// call's buffer ramps from the old value from its first frame, the others stay as they were.
+TEST(ParameterList, AChangeBetweenCallsReachesItsBufferAtTheNextCallsFirstFrame)
+{
+    for (unsigned long length : {1ul, 64ul, 300ul})
+    {
+        SCOPED_TRACE(length);
+        TestList list(3);
+        for (unsigned long i = 0; i < 3; ++i)
+            list.add(i, "P" + std::to_string(i), 0, 10, 0, UnitPlain, {}, 1.0f);
+        list.rampFrames = 8;
+        ParameterBufferList buffers;
+        for (unsigned long i = 0; i < 3; ++i)
+            list.getDSPParameter(static_cast<int>(i))->setValue(static_cast<float>(i + 1), 0);
+        for (int call = 0; call < 30; ++call)
+        {
+            list.prepareParameters();
+            list.checkOutBuffers(length, &buffers);
+        }
+        for (unsigned long i = 0; i < 3; ++i)
+            EXPECT_EQ(buffers[i][length - 1], static_cast<float>(i + 1));
+
+        // Settled: a check-out leaves them alone (a changed delivery would replace the sentinel).
+        float sentinel[4096] = {};
+        buffers.buffers[0]->data = sentinel;
+        list.prepareParameters();
+        list.checkOutBuffers(length, &buffers);
+        EXPECT_EQ(buffers[0], sentinel);
+        buffers.buffers[0]->data = list.getDSPParameter(0)->value->ramper->buffer;
+
+        list.getDSPParameter(1)->setValue(6.0f, 0); // from 2 to 6 over 8 frames
+        std::vector<float> delivered;
+        while (delivered.size() < 12)
+        {
+            list.prepareParameters();
+            list.checkOutBuffers(length, &buffers);
+            delivered.insert(delivered.end(), buffers[1], buffers[1] + length);
+        }
+        const std::vector<float> expected = {2.0f, 2.5f, 3.0f, 3.5f, 4.0f, 4.5f, 5.0f, 5.5f, 6.0f, 6.0f, 6.0f, 6.0f};
+        EXPECT_EQ(std::vector<float>(delivered.begin(), delivered.begin() + 12), expected);
+        EXPECT_EQ(buffers[0][length - 1], 1.0f);
+        EXPECT_EQ(buffers[2][length - 1], 3.0f);
+
+        // A longer call than any before still finds every settled buffer filled.
+        list.prepareParameters();
+        list.checkOutBuffers(4096, &buffers);
+        for (unsigned long i = 0; i < 3; ++i)
+            EXPECT_EQ(buffers[i][4095], i == 1 ? 6.0f : static_cast<float>(i + 1));
+    }
+}
+
+// A ramper set back to stand at its target outside the hand-over, and a second buffer list,
+// both get their buffers delivered again.
+TEST(ParameterList, ReinitialisedRampersAndNewBufferListsAreDeliveredAgain)
+{
+    TestList list(2);
+    list.add(0, "A", 0, 10, 0, UnitPlain, {}, 1.0f);
+    list.add(1, "B", 0, 10, 0, UnitPlain, {}, 1.0f);
+    list.rampFrames = 100;
+    ParameterBufferList first;
+    for (int call = 0; call < 3; ++call)
+    {
+        list.prepareParameters();
+        list.checkOutBuffers(16, &first);
+    }
+
+    Parameter* a = list.getDSPParameter(0);
+    a->setValue(7.0f, 0);
+    a->init(); // stands at 7 at once
+    list.prepareParameters();
+    list.checkOutBuffers(16, &first);
+    EXPECT_EQ(first[0][0], 7.0f);
+    EXPECT_EQ(first[0][15], 7.0f);
+
+    ParameterBufferList second;
+    list.prepareParameters();
+    list.checkOutBuffers(16, &second);
+    ASSERT_NE(second[0], nullptr);
+    ASSERT_NE(second[1], nullptr);
+    EXPECT_EQ(second[0][15], 7.0f);
+    EXPECT_EQ(second[1][15], 0.0f);
 }
 } // namespace

@@ -48,9 +48,25 @@ TEST(ParameterRamper, RampSequenceThenSteadyBlocks)
     EXPECT_FALSE(changed);
     EXPECT_EQ(r.buffer[0], -7.0f);
 
-    // A different length fills again.
-    EXPECT_EQ(step(r, 2, changed), (std::vector<float>{1.0f, 1.0f}));
-    EXPECT_TRUE(changed);
+    // The first steady block filled the whole buffer: any other length is served as it stands.
+    EXPECT_TRUE(r.isSettled());
+    r.buffer[0] = 1.0f;
+    for (unsigned long n : {2ul, 4096ul, 1ul})
+    {
+        changed = false;
+        const float* b = r.getAndStep(n, changed);
+        EXPECT_FALSE(changed) << n;
+        EXPECT_EQ(b[n - 1], 1.0f) << n;
+    }
+
+    // A new ramp unsettles it until the block after its end.
+    r.startRamp(0.0f, 2, false);
+    EXPECT_FALSE(r.isSettled());
+    EXPECT_EQ(step(r, 3, changed), (std::vector<float>{1.0f, 0.5f, 0.0f}));
+    EXPECT_FALSE(r.isSettled());
+    EXPECT_EQ(step(r, 5, changed), (std::vector<float>(5, 0.0f)));
+    EXPECT_TRUE(r.isSettled());
+    EXPECT_EQ(r.buffer[4095], 0.0f);
 }
 
 TEST(ParameterRamper, ZeroLengthJumpsAndRoundsTheTarget)
