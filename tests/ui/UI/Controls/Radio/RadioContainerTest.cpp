@@ -334,10 +334,13 @@ TEST(RadioContainer, PaintsTheLitButtonInItsColour)
         radio.setColors({Varnik::green, Varnik::red, Varnik::mauve});
         image = paint(radio);
         EXPECT_GT(shareOf(image, strip(1), Varnik::red), 0.95f);
-        // A later main colour leaves the buttons' own colours alone.
+        // A later main colour leaves the buttons' own colours alone; grey dims them too.
         radio.setMainColor(Varnik::blue);
         image = paint(radio);
         EXPECT_GT(shareOf(image, strip(1), Varnik::red), 0.95f);
+        radio.setIsGrey(true);
+        image = paint(radio);
+        EXPECT_GT(shareOf(image, strip(1), Varnik::red.withAlpha(0.4f), 4), 0.95f);
     }
 }
 
