@@ -1,0 +1,41 @@
+#pragma once
+
+// The control a parameter gets, as stored in ParameterUISettings::type and read by the builder.
+// Any code outside 0 to 32 builds nothing.
+enum UIControlType : int
+{
+    UINone = -1,
+    UISlider = 0,
+    UIDoubleSlider = 1,
+    UIKnob = 2,
+    UIWaveformKnob = 3,
+    UIOnOff = 4,
+    UIOnOffGroup = 5,
+    UIBitFlagsGroup = 6,
+    UISimpleButton = 7,
+    UIXYControl = 8,
+    UITimeStopXYControl = 9,
+    UIXYMidi = 10,
+    UIFilter = 11,
+    UIDoubleFilter = 12,
+    UIRadio = 13,
+    UIPeakMeter = 14,
+    UILED = 15,
+    UIDropdownList = 16,
+    UIMultiOscilloscope = 17,
+    UIGranulizerView = 18,
+    UIStepSequencer = 19,
+    UICurveSequencer = 20,
+    UIWaveshaperView = 21,
+    UIPhaserView = 22,
+    UIMutable = 23,
+    UIADSR = 24,
+    UIFireflyView = 25,
+    UIWavetableView = 26,
+    UITableWaveshaperView = 27,
+    UISimpleCurve = 28,
+    UICompressorView = 29,
+    UIMultibandCompressor = 30,
+    UIDoubleCompressorView = 31,
+    UISampleView = 32,
+};
