@@ -49,7 +49,8 @@ TEST(ProcessorSoak, RandomAutomationWhileRendering)
     const long long total = 48000LL * 6;
     int block = 0;
     bool finite = true;
-    while (frames < total)
+    // Renders for at least 6 s of audio and until the automation thread has really run alongside.
+    while (frames < total || changes.load() < 2000)
     {
         const int n = blockSize(random);
         buffer.setSize(2, n, false, false, true);
