@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcessBlock/Filters/BiquadFilter.h"
+#include "ProcessBlock/Filters/StateVariableFilter.h"
 #include "ProcessBlock/Modulation/ADSR.h"
 
 #include <vector>
@@ -21,7 +22,7 @@ struct FilterStageParameters
 
 // The voice filter with its own envelope. The cutoff is worked out in the note domain (cutoff plus the
 // envelope and keyboard-tracking terms), smoothed at 100 Hz, clamped below Nyquist, converted to Hz and
-// fed with the resonance to a biquad of one or two sections.
+// fed with the resonance to a filter of one or two sections with the biquad's responses.
 class FilterStage
 {
 public:
@@ -56,12 +57,15 @@ public:
     // Highest cutoff as a note number: 0.485 x the sample rate.
     float maximumCutoffNote() const;
 
+    // How loud the filter still rings on the channel: a voice keeps running until this has decayed.
+    float tailLevel(unsigned long channel) const { return isOn ? filter.tailLevel(channel) : 0.0f; }
+
     static constexpr float minimumCutoffNote = 22.0f; // about 29.1 Hz
 
     bool isOn = true;
     VarnikDSP::ADSR envelope;
     int keyCentre = 0;
-    BiquadFilter filter { BiquadFilterType::lowPass, 2, 2 };
+    StateVariableFilter filter { BiquadFilterType::lowPass, 2, 2 };
     BiquadFilter smoother { BiquadFilterType::lowPass, 1, 1 };
 
 private:
