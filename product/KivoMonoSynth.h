@@ -38,6 +38,8 @@ public:
     void clear() override;
     bool isFinished() override;
     void process(float* output, unsigned long frames, unsigned long channelOffset) override;
+    // Drive, saturation and the filter stage over the whole call.
+    void runFilter(float* output, unsigned long frames, unsigned long channelOffset);
     void processContext(MusicalContextStruct context, TransportStateStruct transport, unsigned long offset) override;
     void updateRetrigger() override;
     bool checkIsComputing() override;
@@ -90,6 +92,9 @@ public:
     std::vector<float> modEnvelopeBuffer;
     std::vector<float> silentBuffer;
     bool mustCompute = false;
+    // The voice starts this call from silence: its oscillators start at the first note's frame.
+    bool startsFromSilence = false;
+    unsigned long firstSoundingFrame = 0;
     bool destinationsLinked = false;
     std::vector<std::unique_ptr<ModulationDestinationGroup>> destinationGroups;
 

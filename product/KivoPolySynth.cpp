@@ -233,10 +233,15 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
     float* detuned = voice.detuneBuffer.data();
     float* fmPitch = voice.fmPitchBuffer.data();
 
+    // From silence the FM oscillator starts at the first note's frame, as the others do.
+    const unsigned long from = std::min(voice.firstSoundingFrame, frames);
+    const unsigned long length = frames - from;
     VarnikDSP::MultitimbralOscillatorParameters fm;
-    fm.oscillator.frequencyBuffer = fmPitch;
+    fm.oscillator.frequencyBuffer = fmPitch + from;
     fm.oscillator.useFrequencyBuffer = true;
     fm.positionBuffer = voice.parameterBuffer(K::FmWaveform);
+    if (fm.positionBuffer != nullptr)
+        fm.positionBuffer += from;
 
     const unsigned long copies = std::clamp(voice.unisonVoiceCount, 1ul, KivoMonoSynth::maximumUnisonVoices);
     // An FM amount of 0 throughout makes every copy's FM output 0 (its frequencies are finite, so
@@ -296,7 +301,7 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
         fillRest(fmPitch);
         if (voice.fmSilent && BufferChecks::allBelow(fmPitch, frames, maximumSilentFmFrequency))
         {
-            voice.fmOscillator->advance(frames, k, fm);
+            voice.fmOscillator->advance(length, k, fm);
             SignalProcessing::clear(voice.fmBuffers[k], frames);
             continue;
         }
@@ -306,7 +311,8 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
             // their FM, and from this copy on the FM is computed in full.
             voice.fmSilent = false;
         }
-        voice.fmOscillator->process(voice.fmBuffers[k], frames, k, fm);
+        SignalProcessing::clear(voice.fmBuffers[k], from);
+        voice.fmOscillator->process(voice.fmBuffers[k] + from, length, k, fm);
         SignalProcessing::mul(voice.fmBuffers[k], fmAmount, voice.fmBuffers[k], frames);
     }
 }

@@ -10,16 +10,32 @@ namespace
 {
 // The carried phase in cycles: the fractional part toward zero. A NaN or infinite phase (from a
 // non-finite frequency) would otherwise stick to the channel for good, so it restarts at 0.
-float carriedPhase(double x)
+double carriedPhase(double x)
 {
     if (!std::isfinite(x))
-        return 0.0f;
-    return static_cast<float>(x - std::trunc(x));
+        return 0.0;
+    return x - std::trunc(x);
+}
+
+// phase[i] = start + (f[0] + ... + f[i - 1]) / rate, summed in double and wrapped toward zero as it
+// goes; returns the phase after the last sample.
+double integrate(double start, const float* f, float* phase, unsigned long n, double rate)
+{
+    const double perSample = 1.0 / rate;
+    double x = start;
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        phase[i] = static_cast<float>(x);
+        x += static_cast<double>(f[i]) * perSample;
+        if (x >= 1.0 || x <= -1.0)
+            x -= std::trunc(x);
+    }
+    return x;
 }
 }
 
 template <typename P>
-PhasorBase<P>::PhasorBase() : phases(static_cast<size_t>(this->channels), 0.0f), work(kMaxBlockFrames, 0.0f)
+PhasorBase<P>::PhasorBase() : phases(static_cast<size_t>(this->channels), 0.0), work(kMaxBlockFrames, 0.0f)
 {
     shaper.algorithm = Waveshaper::sigmoid;
     shaper.positiveSigmoid = true;
@@ -33,21 +49,21 @@ void PhasorBase<P>::init(int newChannels, double newSampleRate)
 {
     ProcessBlock::init(newChannels, newSampleRate);
     shaper.init(newChannels, newSampleRate);
-    phases.resize(static_cast<size_t>(std::max(newChannels, 0)), 0.0f);
+    phases.resize(static_cast<size_t>(std::max(newChannels, 0)), 0.0);
 }
 
 template <typename P>
 void PhasorBase<P>::clear()
 {
     shaper.clear();
-    std::fill(phases.begin(), phases.end(), 0.0f);
+    std::fill(phases.begin(), phases.end(), 0.0);
 }
 
 template <typename P>
 void PhasorBase<P>::resync(unsigned long channel)
 {
     if (channel < phases.size())
-        phases[channel] = 0.0f;
+        phases[channel] = 0.0;
 }
 
 template <typename P>
@@ -92,60 +108,42 @@ void Phasor::process(float* phase, unsigned long n, unsigned long channel, Phaso
         return;
     }
 
-    float& carried = phases[channel];
+    double& carried = phases[channel];
 
     if (!p.useFrequencyBuffer || p.frequencyBuffer == nullptr)
     {
-        const float inc = static_cast<float>(static_cast<double>(p.frequency) / sampleRate);
-        SignalProcessing::ramp(carried, inc, phase, n);
-        carried = carriedPhase(static_cast<double>(inc + phase[n - 1]));
+        const double inc = static_cast<double>(p.frequency) / sampleRate;
+        for (unsigned long i = 0; i < n; ++i)
+            phase[i] = static_cast<float>(carried + static_cast<double>(i) * inc);
+        carried = carriedPhase(carried + static_cast<double>(n) * inc);
         postProcessPhase(phase, n, channel, p);
         return;
     }
 
-    // Running sum in Hz x samples, so a per-sample frequency integrates without a division per sample.
     const float* f = p.frequencyBuffer;
-    float* sum = work.data();
-    float lowest = 0.0f;
-    float highest = 0.0f;
-    SignalProcessing::minMax(f, &lowest, &highest, n);
-    const bool constant = lowest == highest;
-
-    float start = carried * static_cast<float>(sampleRate);
     if (!useTrigger || !triggerFinder)
-    {
-        if (constant)
-            SignalProcessing::ramp(start, f[0], sum, n);
-        else
-            RunningSum::accumulate(start, f, sum, n);
-    }
+        carried = carriedPhase(integrate(carried, f, phase, n, sampleRate));
     else
     {
+        double start = carried;
         if (p.trigger == nullptr || p.trigger[0] > 0.0f)
-            start = 0.0f;
+            start = 0.0;
         const std::vector<uint64_t>& triggers = triggerFinder->processTriggerIndices(p.trigger, n);
 
         // Stretches between trigger samples, each restarting from 0.
         unsigned long stretchStart = 0;
-        float stretchValue = start;
         size_t next = 0;
         while (stretchStart < n)
         {
             while (next < triggers.size() && triggers[next] <= stretchStart)
                 ++next;
             const unsigned long stretchEnd = next < triggers.size() ? static_cast<unsigned long>(triggers[next]) : n;
-            const unsigned long length = stretchEnd - stretchStart;
-            if (constant)
-                SignalProcessing::ramp(stretchValue, f[0], sum + stretchStart, length);
-            else
-                RunningSum::accumulate(stretchValue, f + stretchStart, sum + stretchStart, length);
+            start = integrate(start, f + stretchStart, phase + stretchStart, stretchEnd - stretchStart, sampleRate);
             stretchStart = stretchEnd;
-            stretchValue = 0.0f;
+            if (stretchStart < n)
+                start = 0.0;
         }
+        carried = carriedPhase(start);
     }
-
-    const float reciprocal = static_cast<float>(1.0 / sampleRate);
-    SignalProcessing::mul_s(sum, reciprocal, phase, n);
-    carried = carriedPhase((static_cast<double>(sum[n - 1]) + static_cast<double>(f[n - 1])) / sampleRate);
     postProcessPhase(phase, n, channel, p);
 }
