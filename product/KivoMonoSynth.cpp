@@ -166,7 +166,8 @@ constexpr float filterTailFloor = 1.0e-6f;
 
 bool KivoMonoSynth::isFinished()
 {
-    return ampEnvelope->level == 0.0f && filterStage->tailLevel(0) < filterTailFloor;
+    return ampEnvelope->level == 0.0f && filterStage->tailLevel(0) < filterTailFloor && modEnvelope->level == 0.0f
+           && filterStage->envelope.level == 0.0f;
 }
 
 void KivoMonoSynth::releaseNow()
@@ -189,27 +190,20 @@ void KivoMonoSynth::updateRetrigger()
 
 bool KivoMonoSynth::checkIsComputing()
 {
-    // Silent: the amplitude envelope has ended and the gate closed by the end of the last call.
+    // Silent: the amplitude envelope has ended and the gate closed by the end of the last call, the
+    // filter has stopped ringing and the other envelopes have ended too. Stopping earlier would make
+    // the next note depend on where the render calls began: it would find the envelopes cleared or
+    // frozen part-way instead of where their release had taken them.
     const bool silent = ampEnvelope->level == 0.0f && noteBuffers->gate->value == 0.0f
-                        && filterStage->tailLevel(0) < filterTailFloor;
+                        && filterStage->tailLevel(0) < filterTailFloor && modEnvelope->level == 0.0f
+                        && filterStage->envelope.level == 0.0f;
     // Just fallen silent: the next note starts from cleared blocks, also when it is already
     // waiting, so where render calls begin never changes how a note after silence starts.
     if (isComputing && silent)
         clearBlocks();
 
     mustCompute = currentNote.velocity != 0 || !silent || !pendingNotes.empty();
-    startsFromSilence = silent;
-    firstSoundingFrame = 0;
-    if (silent && !pendingNotes.empty())
-    {
-        // Nothing sounds before the first note: the oscillators start there, wherever the call began.
-        for (const Note& note : pendingNotes)
-            if (note.velocity != 0)
-            {
-                firstSoundingFrame = static_cast<unsigned long>(std::max<int64_t>(note.time, 0));
-                break;
-            }
-    }
+    levelBeforeCall = ampEnvelope->level;
     return mustCompute;
 }
 
@@ -224,18 +218,44 @@ void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long c
     if (frames == 0)
         return;
 
-    // From silence the oscillators start at the first note's frame; before it the voice is silent.
-    const unsigned long from = std::min(firstSoundingFrame, frames);
-    const unsigned long length = frames - from;
+    // The oscillators restart wherever a note starts on a silent amplitude envelope, in segments
+    // between those frames.
     float* mix = mixBuffer.data();
     SignalProcessing::clear(mix, frames);
-    if (length == 0)
+    unsigned long from = 0;
+    for (std::size_t r = 0; r <= restartFrames.size(); ++r)
     {
-        SignalProcessing::clear(output, frames);
-        if (filterStage->isOn)
-            runFilter(output, frames, channelOffset);
-        return;
+        const unsigned long to = r < restartFrames.size() ? std::min(restartFrames[r], frames) : frames;
+        if (to > from)
+            renderOscillators(mix, from, to - from, channelOffset);
+        if (r < restartFrames.size())
+        {
+            oscillator1->clear();
+            oscillator2->clear();
+        }
+        from = std::max(from, to);
     }
+
+    // 6. Amplitude envelope.
+    SignalProcessing::mul(mix, ampEnvelopeBuffer.data(), output, frames);
+
+    // 7. Drive, saturation and filter, only with the filter on.
+    if (filterStage->isOn)
+        runFilter(output, frames, channelOffset);
+}
+
+void KivoMonoSynth::findRestarts(unsigned long frames)
+{
+    restartFrames.clear();
+    const float* trigger = noteBuffers->trigger;
+    const float* level = ampEnvelopeBuffer.data();
+    for (unsigned long i = 0; i < frames; ++i)
+        if (trigger[i] > 0.0f && (i == 0 ? levelBeforeCall : level[i - 1]) == 0.0f)
+            restartFrames.push_back(i);
+}
+
+void KivoMonoSynth::renderOscillators(float* mix, unsigned long from, unsigned long length, unsigned long channelOffset)
+{
     auto at = [from](float* x) { return x != nullptr ? x + from : nullptr; };
 
     // 1. FM routing.
@@ -245,8 +265,6 @@ void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long c
     float** fm = fmSilent ? nullptr : fmFrom;
     float** fmToOscillator1 = (fmDestination == 0 || fmDestination == 1) ? fm : nullptr;
     float** fmToOscillator2 = (fmDestination == 0 || fmDestination == 2) ? fm : nullptr;
-
-    // 2. The copies sum into the mix.
 
     // 3. Unison gain: -3 dB for one copy, 1.5 dB less for every further copy.
     const unsigned long copies = std::clamp(unisonVoiceCount, 1ul, maximumUnisonVoices);
@@ -310,23 +328,26 @@ void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long c
         }
     }
 
-    // 6. Amplitude envelope.
-    SignalProcessing::mul(mix, ampEnvelopeBuffer.data(), output, frames);
-
-    // 7. Drive, saturation and filter, only with the filter on.
-    if (filterStage->isOn)
-        runFilter(output, frames, channelOffset);
 }
 
 void KivoMonoSynth::runFilter(float* output, unsigned long frames, unsigned long channelOffset)
 {
+    drive->process(output, frames, parameterBuffer(K::PreFilterDrive));
+    SignalProcessing::tanh(output, output, frames);
+    FilterStageParameters p;
+    p.cutoff = parameterBuffer(K::FilterCutoff);
+    p.resonance = parameterBuffer(K::FilterResonance);
+    p.writeBack = false;
+    // A note on a silent amplitude envelope starts the cutoff smoother at its own cutoff, as the
+    // oscillators start at their phase 0, wherever the render calls begin.
+    unsigned long from = 0;
+    for (std::size_t r = 0; r <= restartFrames.size(); ++r)
     {
-        drive->process(output, frames, parameterBuffer(K::PreFilterDrive));
-        SignalProcessing::tanh(output, output, frames);
-        FilterStageParameters p;
-        p.cutoff = parameterBuffer(K::FilterCutoff);
-        p.resonance = parameterBuffer(K::FilterResonance);
-        p.writeBack = false;
-        filterStage->process(output, frames, channelOffset, p);
+        const unsigned long to = r < restartFrames.size() ? std::min(restartFrames[r], frames) : frames;
+        if (to > from)
+            filterStage->processPart(output, from, to - from, channelOffset, p);
+        if (r < restartFrames.size())
+            filterStage->restartCutoff();
+        from = std::max(from, to);
     }
 }

@@ -38,6 +38,10 @@ public:
     void clear() override;
     bool isFinished() override;
     void process(float* output, unsigned long frames, unsigned long channelOffset) override;
+    // Finds restartFrames, once the amplitude envelope of the call is known.
+    void findRestarts(unsigned long frames);
+    // The oscillators of frames from .. from + length - 1, summed into mix.
+    void renderOscillators(float* mix, unsigned long from, unsigned long length, unsigned long channelOffset);
     // Drive, saturation and the filter stage over the whole call.
     void runFilter(float* output, unsigned long frames, unsigned long channelOffset);
     void processContext(MusicalContextStruct context, TransportStateStruct transport, unsigned long offset) override;
@@ -92,9 +96,10 @@ public:
     std::vector<float> modEnvelopeBuffer;
     std::vector<float> silentBuffer;
     bool mustCompute = false;
-    // The voice starts this call from silence: its oscillators start at the first note's frame.
-    bool startsFromSilence = false;
-    unsigned long firstSoundingFrame = 0;
+    // Frames of this call where a note starts on a silent amplitude envelope: the oscillators
+    // restart there, wherever the render calls begin.
+    std::vector<unsigned long> restartFrames;
+    float levelBeforeCall = 0.0f;
     bool destinationsLinked = false;
     std::vector<std::unique_ptr<ModulationDestinationGroup>> destinationGroups;
 

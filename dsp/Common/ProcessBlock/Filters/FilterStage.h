@@ -53,6 +53,13 @@ public:
 
     // Filters n (<= 4096) samples of the channel in place.
     void process(float* buffer, unsigned long n, unsigned long channel, FilterStageParameters parameters);
+    // The same for frames from .. from + n - 1 of the call: buffer, the parameters' buffers and the
+    // envelope term are read from `from` on.
+    void processPart(float* buffer, unsigned long from, unsigned long n, unsigned long channel,
+                     FilterStageParameters parameters);
+    // The cutoff smoother starts again at the next cutoff it receives, as after clear; the envelope
+    // goes on.
+    void restartCutoff();
 
     // Highest cutoff as a note number: 0.485 x the sample rate.
     float maximumCutoffNote() const;

@@ -161,3 +161,14 @@ void StateVariableFilter::process(float* buffer, unsigned long n, unsigned long 
         i += length;
     }
 }
+
+void StateVariableFilter::skip(unsigned long n)
+{
+    const unsigned long grid = blockSize > 0 ? static_cast<unsigned long>(blockSize) : 64;
+    for (Channel& c : perChannel)
+    {
+        const unsigned long rest = n % grid;
+        // untilUpdate lies in 0 .. grid; 0 means an update at the next sample.
+        c.untilUpdate = c.untilUpdate >= rest ? c.untilUpdate - rest : c.untilUpdate + grid - rest;
+    }
+}

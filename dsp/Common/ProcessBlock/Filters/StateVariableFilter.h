@@ -30,6 +30,9 @@ public:
     void setOrder(int order);
 
     void process(float* buffer, unsigned long n, unsigned long channel, BiquadFilterParameters parameters) override;
+    // Moves every channel's grid on by n samples without filtering: while its owner rests, the grid
+    // keeps time with the calls.
+    void skip(unsigned long n);
 
     BiquadFilterType getType() const { return type; }
     int getOrder() const { return order; }
