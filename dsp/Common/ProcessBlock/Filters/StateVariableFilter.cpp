@@ -154,6 +154,12 @@ void StateVariableFilter::process(float* buffer, unsigned long n, unsigned long 
             update(c, frequencies != nullptr ? frequencies[i] : p.frequency, qs != nullptr ? qs[i] : p.q);
             c.untilUpdate = grid;
         }
+        else if (c.fresh)
+        {
+            // No coefficients yet (the grid ran on while the channel rested): take the first inputs
+            // until the next grid point.
+            update(c, frequencies != nullptr ? frequencies[i] : p.frequency, qs != nullptr ? qs[i] : p.q);
+        }
         const unsigned long length = std::min(n - i, c.untilUpdate);
         for (int s = 0; s < order; ++s)
             run(buffer + i, length, c, first + s);
