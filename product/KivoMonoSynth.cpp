@@ -166,8 +166,7 @@ constexpr float filterTailFloor = 1.0e-6f;
 
 bool KivoMonoSynth::isFinished()
 {
-    return ampEnvelope->level == 0.0f && filterStage->tailLevel(0) < filterTailFloor && modEnvelope->level == 0.0f
-           && filterStage->envelope.level == 0.0f;
+    return ampEnvelope->level == 0.0f && filterStage->tailLevel(0) < filterTailFloor;
 }
 
 void KivoMonoSynth::releaseNow()
@@ -190,13 +189,11 @@ void KivoMonoSynth::updateRetrigger()
 
 bool KivoMonoSynth::checkIsComputing()
 {
-    // Silent: the amplitude envelope has ended and the gate closed by the end of the last call, the
-    // filter has stopped ringing and the other envelopes have ended too. Stopping earlier would make
-    // the next note depend on where the render calls began: it would find the envelopes cleared or
-    // frozen part-way instead of where their release had taken them.
+    // Silent: the amplitude envelope has ended and the gate closed by the end of the last call, and
+    // the filter has stopped ringing (stopping it earlier would leave its tail to resume as a click
+    // when the next note wakes the voice).
     const bool silent = ampEnvelope->level == 0.0f && noteBuffers->gate->value == 0.0f
-                        && filterStage->tailLevel(0) < filterTailFloor && modEnvelope->level == 0.0f
-                        && filterStage->envelope.level == 0.0f;
+                        && filterStage->tailLevel(0) < filterTailFloor;
     // Just fallen silent: the next note starts from cleared blocks, also when it is already
     // waiting, so where render calls begin never changes how a note after silence starts.
     if (isComputing && silent)

@@ -229,8 +229,6 @@ TEST(MonoVoice, FallsIdleAfterItsReleaseAndStartsTheNextNoteFromClearedBlocks)
 {
     EngineHarness h(48000.0);
     h.set(K::AmpRelease, 20.0f);
-    // The voice rests only once every envelope has ended.
-    h.set(K::EnvelopeRelease, 20.0f);
     h.set(K::FilterState, 0.0f);
     const auto first = h.render(2048, {noteOn(0, 60)}).left;
     EXPECT_TRUE(h.voice().isComputing);

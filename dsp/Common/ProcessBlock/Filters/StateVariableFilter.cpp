@@ -6,11 +6,11 @@
 namespace
 {
 // Integrator values this small are silence: no denormals carried into the next call.
-constexpr double smallestState = 1.0e-20;
+constexpr float smallestState = 1.0e-20f;
 
-double usable(double x)
+float usable(float x)
 {
-    return (std::isfinite(x) && std::abs(x) >= smallestState) ? x : 0.0;
+    return (std::isfinite(x) && std::abs(x) >= smallestState) ? x : 0.0f;
 }
 } // namespace
 
@@ -77,7 +77,7 @@ float StateVariableFilter::tailLevel(unsigned long channel) const
     for (int s = 0; s < sections; ++s)
     {
         const Section& state = states[channel * static_cast<std::size_t>(sections) + static_cast<std::size_t>(s)];
-        level = std::max({ level, std::abs(state.s1), std::abs(state.s2) });
+        level = std::max({ level, static_cast<double>(std::abs(state.s1)), static_cast<double>(std::abs(state.s2)) });
     }
     return static_cast<float>(level);
 }
@@ -101,36 +101,48 @@ void StateVariableFilter::update(Channel& c, float frequency, float q) const
     c.a3 = g * c.a2;
 }
 
+namespace
+{
+// One section over n samples in place; Out picks the output from input, band and low.
+template <typename Out>
+void runSection(float* buffer, unsigned long n, float a1, float a2, float a3, float& state1, float& state2, Out out)
+{
+    float s1 = state1, s2 = state2;
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        const float v0 = buffer[i];
+        const float v3 = v0 - s2;
+        const float v1 = a1 * s1 + a2 * v3;
+        const float v2 = s2 + a2 * s1 + a3 * v3;
+        s1 = 2.0f * v1 - s1;
+        s2 = 2.0f * v2 - s2;
+        buffer[i] = out(v0, v1, v2);
+    }
+    state1 = s1;
+    state2 = s2;
+}
+} // namespace
+
 void StateVariableFilter::run(float* buffer, unsigned long n, Channel& c, Section* section) const
 {
-    // Output = m0 x input + m1 x band + m2 x low; the band-pass is scaled by k for a 0 dB peak, as the
-    // biquad's.
-    double m0 = 0.0, m1 = 0.0, m2 = 1.0;
+    const auto a1 = static_cast<float>(c.a1), a2 = static_cast<float>(c.a2), a3 = static_cast<float>(c.a3);
+    const auto k = static_cast<float>(c.k);
+    float s1 = section->s1, s2 = section->s2;
     switch (type)
     {
         case BiquadFilterType::highPass:
-            m0 = 1.0, m1 = -c.k, m2 = -1.0;
+            runSection(buffer, n, a1, a2, a3, s1, s2, [k](float v0, float v1, float v2) { return v0 - k * v1 - v2; });
             break;
         case BiquadFilterType::bandPass:
-            m0 = 0.0, m1 = c.k, m2 = 0.0;
+            // Scaled by k for a 0 dB peak, as the biquad's band-pass.
+            runSection(buffer, n, a1, a2, a3, s1, s2, [k](float, float v1, float) { return k * v1; });
             break;
         case BiquadFilterType::notch:
-            m0 = 1.0, m1 = -c.k, m2 = 0.0;
+            runSection(buffer, n, a1, a2, a3, s1, s2, [k](float v0, float v1, float) { return v0 - k * v1; });
             break;
         default:
+            runSection(buffer, n, a1, a2, a3, s1, s2, [](float, float, float v2) { return v2; });
             break;
-    }
-    const double a1 = c.a1, a2 = c.a2, a3 = c.a3;
-    double s1 = section->s1, s2 = section->s2;
-    for (unsigned long i = 0; i < n; ++i)
-    {
-        const double v0 = buffer[i];
-        const double v3 = v0 - s2;
-        const double v1 = a1 * s1 + a2 * v3;
-        const double v2 = s2 + a2 * s1 + a3 * v3;
-        s1 = 2.0 * v1 - s1;
-        s2 = 2.0 * v2 - s2;
-        buffer[i] = static_cast<float>(m0 * v0 + m1 * v1 + m2 * v2);
     }
     section->s1 = usable(s1);
     section->s2 = usable(s2);

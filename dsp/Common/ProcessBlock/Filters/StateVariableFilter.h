@@ -45,8 +45,8 @@ public:
 private:
     struct Section
     {
-        double s1 = 0.0;
-        double s2 = 0.0;
+        float s1 = 0.0f;
+        float s2 = 0.0f;
     };
     struct Channel
     {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -333,13 +334,27 @@ void Lfo::processFree(float* out, unsigned long n, unsigned long channel, const 
                 SignalProcessing::fill(out + i, heldA, length);
 
             const double increment = gridPeriod > 0.0f ? (1000.0 / gridPeriod) / sampleRate : 0.0;
-            for (unsigned long k = i; k < i + length; ++k)
+            if (!restarts && increment * static_cast<double>(length) < 1.0e9)
             {
-                if (restarts && trigger[k] != 0.0f)
-                    running = 0.0;
-                phases[k] = static_cast<float>(running);
-                running += increment;
+                // Both are >= 0 and the segment is short: the integer part cuts the cycles off.
+                for (unsigned long k = 0; k < length; ++k)
+                {
+                    const double x = running + static_cast<double>(k) * increment;
+                    phases[i + k] = static_cast<float>(x - static_cast<double>(static_cast<int32_t>(x)));
+                }
+                running += static_cast<double>(length) * increment;
                 running -= std::floor(running);
+            }
+            else
+            {
+                for (unsigned long k = i; k < i + length; ++k)
+                {
+                    if (restarts && trigger[k] != 0.0f)
+                        running = 0.0;
+                    phases[k] = static_cast<float>(running);
+                    running += increment;
+                    running -= std::floor(running);
+                }
             }
             untilRateUpdate -= length;
             i += length;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Math/RunningSum.h"
 #include "Math/SignalProcessing.h"
@@ -17,22 +18,59 @@ double carriedPhase(double x)
     return x - std::trunc(x);
 }
 
-// phase[i] = start + (f[0] + ... + f[i - 1]) / rate, summed in double and wrapped toward zero as it
-// goes; returns the phase after the last sample.
-double integrate(double start, const float* f, float* phase, unsigned long n, double rate)
+// phase[i] = start + i x increment for i < n: vector ramps in single precision over chunks that each
+// start from the phase worked out in double; returns the phase after the last sample.
+double rampFrom(double start, double increment, float* phase, unsigned long n)
 {
-    const double perSample = 1.0 / rate;
+    constexpr unsigned long chunk = 64;
+    for (unsigned long i = 0; i < n; i += chunk)
+        SignalProcessing::ramp(static_cast<float>(carriedPhase(start + static_cast<double>(i) * increment)),
+                               static_cast<float>(increment), phase + i, std::min(chunk, n - i));
+    return carriedPhase(start + static_cast<double>(n) * increment);
+}
+
+// f[0] + ... + f[n - 1] in double (a frequency that is not a number makes it one).
+double sumOf(const float* f, unsigned long n)
+{
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    unsigned long i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (unsigned long k = 0; k < 4; ++k)
+            sums[k] += static_cast<double>(f[i + k]);
+    for (; i < n; ++i)
+        sums[0] += static_cast<double>(f[i]);
+    return (sums[0] + sums[1] + sums[2] + sums[3]);
+}
+
+// phase[i] = start + (f[0] + ... + f[i - 1]) / rate, in double from chunk to chunk and in single
+// precision (a vector ramp for a held frequency, a vector scan for a moving one) within chunks
+// short enough to keep every sample's phase exact to a few millionths of a cycle.
+double integrate(double start, const float* f, float* phase, unsigned long n, double rate, float* work)
+{
+    constexpr unsigned long chunk = 64;
+    float lowest = 0.0f;
+    float highest = 0.0f;
+    SignalProcessing::minMax(f, &lowest, &highest, n);
+    const bool held = lowest == highest;
+    const auto perSample = static_cast<float>(1.0 / rate);
     double x = start;
-    for (unsigned long i = 0; i < n; ++i)
+    for (unsigned long i = 0; i < n; i += chunk)
     {
-        phase[i] = static_cast<float>(x);
-        x += static_cast<double>(f[i]) * perSample;
-        if (x >= 1.0 || x <= -1.0)
-            x -= std::trunc(x);
+        const unsigned long length = std::min(chunk, n - i);
+        const auto from = static_cast<float>(carriedPhase(x));
+        if (held)
+            SignalProcessing::ramp(from, static_cast<float>(static_cast<double>(f[0]) / rate), phase + i, length);
+        else
+        {
+            RunningSum::accumulate(0.0f, f + i, work + i, length);
+            SignalProcessing::mul_s(work + i, perSample, phase + i, length);
+            SignalProcessing::add_s(phase + i, from, phase + i, length);
+        }
+        x = carriedPhase(x) + sumOf(f + i, length) / rate;
     }
     return x;
 }
-}
+} // namespace
 
 template <typename P>
 PhasorBase<P>::PhasorBase() : phases(static_cast<size_t>(this->channels), 0.0), work(kMaxBlockFrames, 0.0f)
@@ -112,17 +150,14 @@ void Phasor::process(float* phase, unsigned long n, unsigned long channel, Phaso
 
     if (!p.useFrequencyBuffer || p.frequencyBuffer == nullptr)
     {
-        const double inc = static_cast<double>(p.frequency) / sampleRate;
-        for (unsigned long i = 0; i < n; ++i)
-            phase[i] = static_cast<float>(carried + static_cast<double>(i) * inc);
-        carried = carriedPhase(carried + static_cast<double>(n) * inc);
+        carried = rampFrom(carried, static_cast<double>(p.frequency) / sampleRate, phase, n);
         postProcessPhase(phase, n, channel, p);
         return;
     }
 
     const float* f = p.frequencyBuffer;
     if (!useTrigger || !triggerFinder)
-        carried = carriedPhase(integrate(carried, f, phase, n, sampleRate));
+        carried = carriedPhase(integrate(carried, f, phase, n, sampleRate, work.data()));
     else
     {
         double start = carried;
@@ -138,7 +173,7 @@ void Phasor::process(float* phase, unsigned long n, unsigned long channel, Phaso
             while (next < triggers.size() && triggers[next] <= stretchStart)
                 ++next;
             const unsigned long stretchEnd = next < triggers.size() ? static_cast<unsigned long>(triggers[next]) : n;
-            start = integrate(start, f + stretchStart, phase + stretchStart, stretchEnd - stretchStart, sampleRate);
+            start = integrate(start, f + stretchStart, phase + stretchStart, stretchEnd - stretchStart, sampleRate, work.data());
             stretchStart = stretchEnd;
             if (stretchStart < n)
                 start = 0.0;
