@@ -212,8 +212,9 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
     }
     else
     {
-        // A resting voice's filter keeps its coefficient grid in time for the next note.
+        // A resting voice's filter grid and noise keep time for the next note.
         voice.filterStage->filter.skip(frames);
+        voice.oscillator1->skipNoise(frames);
     }
 
     // o.

@@ -150,8 +150,10 @@ void Lfo::processSynchronised(float* out, unsigned long n, unsigned long channel
         period = 1.0f;
     const float halfPeriod = period * 0.5f;
 
-    const float start = static_cast<float>(hostBeats - static_cast<double>(numerator));
-    const float step = saneTempo / (60.0f * static_cast<float>(sampleRate));
+    // The position in double: in single precision its rounding, and so the waveform, would depend on
+    // where the host's blocks begin.
+    const double start = hostBeats - static_cast<double>(numerator);
+    const double step = static_cast<double>(saneTempo) / (60.0 * sampleRate);
     const bool hasStereo = p.stereoPhase != nullptr;
     const float h = hasStereo ? p.stereoPhase[0] : 0.0f;
     float shift = 0.0f;
@@ -166,10 +168,10 @@ void Lfo::processSynchronised(float* out, unsigned long n, unsigned long channel
 
     for (unsigned long i = 0; i < n; ++i)
     {
-        float x = start + static_cast<float>(i) * step + shift;
+        double x = start + static_cast<double>(i) * step + static_cast<double>(shift);
         if (p.offset != nullptr)
-            x += p.offset[i] / 100.0f * period;
-        const float d = std::fmod(x, period); // keeps the sign of x
+            x += static_cast<double>(p.offset[i] / 100.0f * period);
+        const auto d = static_cast<float>(std::fmod(x, static_cast<double>(period))); // keeps the sign of x
         const float u = d / period;
 
         float value = 0.0f;
