@@ -379,6 +379,9 @@ void KivoDSPKernel::checkNotesStateUpdate()
         {
             // The first key after silence starts the sequence from its first step, at once.
             arpStage->clock->counter = 0;
+            // On the host's grid, a step that passed just before the key counts as the key's own.
+            if (arpStage->clock->stepJustPassed())
+                arpStage->clock->catchStep();
             arpeggiator.position = 0;
             arpeggiator.cycleCount = 0;
             arpeggiator.finished = false;

@@ -144,6 +144,8 @@ void KivoMonoSynth::clearBlocks()
 void KivoMonoSynth::clear()
 {
     clearBlocks();
+    // A clear silences the voice at once: no filter tail rings on.
+    filterStage->filter.clear();
     pendingNotes.clear();
     SignalProcessing::clear(noteBuffers->pitch, kMaxBlockFrames);
     SignalProcessing::clear(noteBuffers->trigger, kMaxBlockFrames);
@@ -155,9 +157,16 @@ void KivoMonoSynth::clear()
     checkIsComputing();
 }
 
+namespace
+{
+// A filter still ringing above this (-120 dB) keeps the voice running: stopping it there would
+// leave the tail to resume, as a click, when the next note wakes the voice.
+constexpr float filterTailFloor = 1.0e-6f;
+} // namespace
+
 bool KivoMonoSynth::isFinished()
 {
-    return ampEnvelope->level == 0.0f;
+    return ampEnvelope->level == 0.0f && filterStage->tailLevel(0) < filterTailFloor;
 }
 
 void KivoMonoSynth::releaseNow()
@@ -180,14 +189,18 @@ void KivoMonoSynth::updateRetrigger()
 
 bool KivoMonoSynth::checkIsComputing()
 {
-    // Silent: the amplitude envelope has ended and the gate closed by the end of the last call.
-    const bool silent = ampEnvelope->level == 0.0f && noteBuffers->gate->value == 0.0f;
+    // Silent: the amplitude envelope has ended and the gate closed by the end of the last call, and
+    // the filter has stopped ringing (stopping it earlier would leave its tail to resume as a click
+    // when the next note wakes the voice).
+    const bool silent = ampEnvelope->level == 0.0f && noteBuffers->gate->value == 0.0f
+                        && filterStage->tailLevel(0) < filterTailFloor;
     // Just fallen silent: the next note starts from cleared blocks, also when it is already
     // waiting, so where render calls begin never changes how a note after silence starts.
     if (isComputing && silent)
         clearBlocks();
 
     mustCompute = currentNote.velocity != 0 || !silent || !pendingNotes.empty();
+    levelBeforeCall = ampEnvelope->level;
     return mustCompute;
 }
 
@@ -207,14 +220,53 @@ void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long c
     if (frames == 0)
         return;
 
-    // 1. FM routing.
-    float** fm = fmSilent ? nullptr : fmBuffers;
-    float** fmToOscillator1 = (fmDestination == 0 || fmDestination == 1) ? fm : nullptr;
-    float** fmToOscillator2 = (fmDestination == 0 || fmDestination == 2) ? fm : nullptr;
-
-    // 2. The copies sum into the mix.
+    // The oscillators restart wherever a note starts on a silent amplitude envelope, in segments
+    // between those frames.
     float* mix = mixBuffer.data();
     SignalProcessing::clear(mix, frames);
+    unsigned long from = 0;
+    for (std::size_t r = 0; r <= restartFrames.size(); ++r)
+    {
+        const unsigned long to = r < restartFrames.size() ? std::min(restartFrames[r], frames) : frames;
+        if (to > from)
+            renderOscillators(mix, from, to - from, channelOffset);
+        if (r < restartFrames.size())
+        {
+            oscillator1->clear();
+            oscillator2->clear();
+        }
+        from = std::max(from, to);
+    }
+
+    // 6. Amplitude envelope.
+    SignalProcessing::mul(mix, ampEnvelopeBuffer.data(), output, frames);
+
+    // 7. Drive, saturation and filter, only with the filter on.
+    if (filterStage->isOn)
+        runFilter(output, frames, channelOffset);
+}
+
+void KivoMonoSynth::findRestarts(unsigned long frames)
+{
+    restartFrames.clear();
+    const float* trigger = noteBuffers->trigger;
+    const float* level = ampEnvelopeBuffer.data();
+    for (unsigned long i = 0; i < frames; ++i)
+        if (trigger[i] > 0.0f && (i == 0 ? levelBeforeCall : level[i - 1]) == 0.0f)
+            restartFrames.push_back(i);
+}
+
+void KivoMonoSynth::renderOscillators(float* mix, unsigned long from, unsigned long length, unsigned long channelOffset)
+{
+    auto at = [from](float* x) { return x != nullptr ? x + from : nullptr; };
+
+    // 1. FM routing.
+    float* fmFrom[maximumUnisonVoices];
+    for (unsigned long k = 0; k < maximumUnisonVoices; ++k)
+        fmFrom[k] = fmBuffers[k] + from;
+    float** fm = fmSilent ? nullptr : fmFrom;
+    float** fmToOscillator1 = (fmDestination == 0 || fmDestination == 1) ? fm : nullptr;
+    float** fmToOscillator2 = (fmDestination == 0 || fmDestination == 2) ? fm : nullptr;
 
     // 3. Unison gain: -3 dB for one copy, 1.5 dB less for every further copy.
     const unsigned long copies = std::clamp(unisonVoiceCount, 1ul, maximumUnisonVoices);
@@ -230,25 +282,29 @@ void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long c
         // The member gains as factors, once for all copies: each copy multiplies by exactly the
         // factors the bank's own conversion would give it.
         LinearGain levels[4];
+        float* gains[4];
         for (std::size_t k = 0; k < 4; ++k)
-            levels[k] = Gain::factorsOf(oscillator1Gains[k], frames, oscillator1LevelStore.data() + k * kMaxBlockFrames);
+        {
+            gains[k] = at(oscillator1Gains[k]);
+            levels[k] = Gain::factorsOf(gains[k], length, oscillator1LevelStore.data() + k * kMaxBlockFrames);
+        }
         VarnikDSP::OscillatorBankParameters p;
         p.oscillator.useFrequencyBuffer = true;
         // The phase curver clips a moving width in place.
-        p.oscillator.shapeBuffer = writableParameterBuffer(K::Osc1PulseWidth);
+        p.oscillator.shapeBuffer = at(writableParameterBuffer(K::Osc1PulseWidth));
         p.oscillator.useShapeBuffer = p.oscillator.shapeBuffer != nullptr;
         p.oscillator.phaseModulation = fmToOscillator1;
-        p.gains = oscillator1Gains;
+        p.gains = gains;
         p.levels = levels;
         float* buffer = oscillator1Buffer.data();
         for (unsigned long k = 0; k < count; ++k)
         {
-            p.oscillator.frequencyBuffer = oscillator1Pitches[k];
-            oscillator1->process(buffer, frames, voiceChannels * k + channelOffset, p);
+            p.oscillator.frequencyBuffer = oscillator1Pitches[k] + from;
+            oscillator1->process(buffer, length, voiceChannels * k + channelOffset, p);
             if (unisonTarget != 2)
-                SignalProcessing::mul_s_add(buffer, unisonGain, mix, mix, frames);
+                SignalProcessing::mul_s_add(buffer, unisonGain, mix + from, mix + from, length);
             else
-                SignalProcessing::add(buffer, mix, mix, frames);
+                SignalProcessing::add(buffer, mix + from, mix + from, length);
         }
     }
 
@@ -258,36 +314,44 @@ void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long c
         VarnikDSP::MultitimbralOscillatorParameters p;
         p.oscillator.useFrequencyBuffer = true;
         p.oscillator.phaseModulation = fmToOscillator2;
-        p.positionBuffer = parameterBuffer(K::Osc2Waveform);
+        p.positionBuffer = at(parameterBuffer(K::Osc2Waveform));
         // The level of oscillator 2 as a factor, worked out once for all copies: exactly the factor
         // the gain block would multiply each copy by.
-        const LinearGain level = Gain::factorsOf(parameterBuffer(K::Osc2Gain), frames, oscillator2Level.data());
+        const LinearGain level = Gain::factorsOf(at(parameterBuffer(K::Osc2Gain)), length, oscillator2Level.data());
         float* buffer = oscillator2Buffer.data();
         for (unsigned long k = 0; k < count; ++k)
         {
-            p.oscillator.frequencyBuffer = oscillator2Pitches[k];
-            oscillator2->process(buffer, frames, voiceChannels * k + channelOffset, p);
-            Gain::apply(buffer, frames, level);
+            p.oscillator.frequencyBuffer = oscillator2Pitches[k] + from;
+            oscillator2->process(buffer, length, voiceChannels * k + channelOffset, p);
+            Gain::apply(buffer, length, level);
             if (unisonTarget != 1)
-                SignalProcessing::mul_s_add(buffer, unisonGain, mix, mix, frames);
+                SignalProcessing::mul_s_add(buffer, unisonGain, mix + from, mix + from, length);
             else
-                SignalProcessing::add(buffer, mix, mix, frames);
+                SignalProcessing::add(buffer, mix + from, mix + from, length);
         }
     }
 
-    // 6. Amplitude envelope.
-    SignalProcessing::mul(mix, ampEnvelopeBuffer.data(), output, frames);
+}
 
-    // 7. Drive, saturation and filter, only with the filter on.
-    if (filterStage->isOn)
+void KivoMonoSynth::runFilter(float* output, unsigned long frames, unsigned long channelOffset)
+{
+    drive->process(output, frames, parameterBuffer(K::PreFilterDrive));
+    SignalProcessing::tanh(output, output, frames);
+    FilterStageParameters p;
+    // The stage writes the modulated cutoff back.
+    p.cutoff = writableParameterBuffer(K::FilterCutoff);
+    p.resonance = parameterBuffer(K::FilterResonance);
+    p.writeBack = false;
+    // A note on a silent amplitude envelope starts the cutoff smoother at its own cutoff, as the
+    // oscillators start at their phase 0, wherever the render calls begin.
+    unsigned long from = 0;
+    for (std::size_t r = 0; r <= restartFrames.size(); ++r)
     {
-        drive->process(output, frames, parameterBuffer(K::PreFilterDrive));
-        SignalProcessing::tanh(output, output, frames);
-        FilterStageParameters p;
-        // The stage writes the modulated cutoff back.
-        p.cutoff = writableParameterBuffer(K::FilterCutoff);
-        p.resonance = parameterBuffer(K::FilterResonance);
-        p.writeBack = false;
-        filterStage->process(output, frames, channelOffset, p);
+        const unsigned long to = r < restartFrames.size() ? std::min(restartFrames[r], frames) : frames;
+        if (to > from)
+            filterStage->processPart(output, from, to - from, channelOffset, p);
+        if (r < restartFrames.size())
+            filterStage->restartCutoff();
+        from = std::max(from, to);
     }
 }

@@ -38,6 +38,12 @@ public:
     void clear() override;
     bool isFinished() override;
     void process(float* output, unsigned long frames, unsigned long channelOffset) override;
+    // Finds restartFrames, once the amplitude envelope of the call is known.
+    void findRestarts(unsigned long frames);
+    // The oscillators of frames from .. from + length - 1, summed into mix.
+    void renderOscillators(float* mix, unsigned long from, unsigned long length, unsigned long channelOffset);
+    // Drive, saturation and the filter stage over the whole call.
+    void runFilter(float* output, unsigned long frames, unsigned long channelOffset);
     void processContext(MusicalContextStruct context, TransportStateStruct transport, unsigned long offset) override;
     void updateRetrigger() override;
     bool checkIsComputing() override;
@@ -93,6 +99,10 @@ public:
     std::vector<float> modEnvelopeBuffer;
     std::vector<float> silentBuffer;
     bool mustCompute = false;
+    // Frames of this call where a note starts on a silent amplitude envelope: the oscillators
+    // restart there, wherever the render calls begin.
+    std::vector<unsigned long> restartFrames;
+    float levelBeforeCall = 0.0f;
     bool destinationsLinked = false;
     std::vector<std::unique_ptr<ModulationDestinationGroup>> destinationGroups;
 

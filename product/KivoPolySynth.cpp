@@ -210,6 +210,12 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
         // n. Unison pitches and FM.
         computeUnison(voice, frames);
     }
+    else
+    {
+        // A resting voice's filter grid and noise keep time for the next note.
+        voice.filterStage->filter.skip(frames);
+        voice.oscillator1->skipNoise(frames);
+    }
 
     // o.
     lfoMeterValue = voice.lfoBuffer[0];
@@ -233,10 +239,32 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
     float* detuned = voice.detuneBuffer.data();
     float* fmPitch = voice.fmPitchBuffer.data();
 
-    VarnikDSP::MultitimbralOscillatorParameters fm;
-    fm.oscillator.frequencyBuffer = fmPitch;
-    fm.oscillator.useFrequencyBuffer = true;
-    fm.positionBuffer = voice.parameterBuffer(K::FmWaveform);
+    // The FM oscillator restarts where the voice's oscillators do: each copy runs in segments
+    // between the restart frames, its phase back at 0 at each.
+    voice.findRestarts(frames);
+    float* fmPosition = voice.parameterBuffer(K::FmWaveform);
+    auto runFm = [&](unsigned long k, bool silent) {
+        const auto& restarts = voice.restartFrames;
+        unsigned long from = 0;
+        for (std::size_t r = 0; r <= restarts.size(); ++r)
+        {
+            const unsigned long to = r < restarts.size() ? std::min(restarts[r], frames) : frames;
+            if (to > from)
+            {
+                VarnikDSP::MultitimbralOscillatorParameters fm;
+                fm.oscillator.frequencyBuffer = fmPitch + from;
+                fm.oscillator.useFrequencyBuffer = true;
+                fm.positionBuffer = fmPosition != nullptr ? fmPosition + from : nullptr;
+                if (silent)
+                    voice.fmOscillator->advance(to - from, k, fm);
+                else
+                    voice.fmOscillator->process(voice.fmBuffers[k] + from, to - from, k, fm);
+            }
+            if (r < restarts.size())
+                voice.fmOscillator->phasor.resync(k);
+            from = std::max(from, to);
+        }
+    };
 
     const unsigned long copies = std::clamp(voice.unisonVoiceCount, 1ul, KivoMonoSynth::maximumUnisonVoices);
     // An FM amount of 0 throughout makes every copy's FM output 0 (its frequencies are finite, so
@@ -296,7 +324,7 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
         fillRest(fmPitch);
         if (voice.fmSilent && BufferChecks::allBelow(fmPitch, frames, maximumSilentFmFrequency))
         {
-            voice.fmOscillator->advance(frames, k, fm);
+            runFm(k, true);
             SignalProcessing::clear(voice.fmBuffers[k], frames);
             continue;
         }
@@ -306,7 +334,7 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
             // their FM, and from this copy on the FM is computed in full.
             voice.fmSilent = false;
         }
-        voice.fmOscillator->process(voice.fmBuffers[k], frames, k, fm);
+        runFm(k, false);
         SignalProcessing::mul(voice.fmBuffers[k], fmAmount, voice.fmBuffers[k], frames);
     }
 }

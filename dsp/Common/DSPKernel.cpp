@@ -61,7 +61,7 @@ DSPKernel::~DSPKernel()
 void DSPKernel::seedRandom()
 {
     const auto now = std::chrono::system_clock::now().time_since_epoch().count();
-    randomGenerator.seed(static_cast<uint64_t>(now) ^ reinterpret_cast<uintptr_t>(this));
+    randomGenerator.seed(engineSeed(static_cast<uint64_t>(now) ^ reinterpret_cast<uintptr_t>(this), 5));
 }
 
 // ---------------------------------------------------------------------------------------------

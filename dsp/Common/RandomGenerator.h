@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 
 // A uniform generator without a lock: the state is one atomic counter stepped by a fixed odd
 // constant and mixed on the way out (SplitMix64), so any thread may draw, the audio thread
@@ -34,3 +35,19 @@ private:
 
     std::atomic<uint64_t> state;
 };
+
+// The seed for one of the engine's random sources: `fresh` normally; with the environment variable
+// QUARZEL_RANDOM_SEED set to a number, that number mixed with `source`, so that renders can be
+// compared draw for draw (each source keeps a sequence of its own). Read where sources are built or
+// initialised, never on the audio thread.
+inline uint64_t engineSeed(uint64_t fresh, uint64_t source)
+{
+    const char* text = std::getenv("QUARZEL_RANDOM_SEED");
+    if (text == nullptr || *text == '\0')
+        return fresh;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0')
+        return fresh;
+    return static_cast<uint64_t>(value) * 0x9e3779b97f4a7c15ull + source;
+}

@@ -70,15 +70,15 @@ set(HOST_OUT ${CMAKE_CURRENT_BINARY_DIR}/host-output)
 set(HOST_HOME ${CMAKE_BINARY_DIR}/test-home-host)
 file(MAKE_DIRECTORY ${HOST_OUT})
 
-# quarzel_host_test(NAME ARGS host-arguments... [XVFB]
+# quarzel_host_test(NAME ARGS host-arguments... [XVFB] [SEEDED]
 #                   [SETUP fixture] [REQUIRES fixtures...] [EXIT code] [REGEX output-regex])
 # Runs QuarzelHost in the output folder. Without EXIT/REGEX the host's exit code decides;
 # with them RunHost.cmake checks the exit code and the output. The X display is removed:
 # the host and the plug-in run headless. With XVFB they run on a private Xvfb server of
 # their own instead (tools/xvfb/XvfbRun), and the test gets the label "xvfb". The plug-in
-# stays off the network.
+# stays off the network. SEEDED seeds the engine's random sources alike (QUARZEL_RANDOM_SEED).
 function(quarzel_host_test name)
-  cmake_parse_arguments(ARG "XVFB" "SETUP;EXIT;REGEX" "ARGS;REQUIRES" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB;SEEDED" "SETUP;EXIT;REGEX" "ARGS;REQUIRES" ${ARGN})
   set(test host.${name})
   set(labels host)
   set(runner)
@@ -106,6 +106,10 @@ function(quarzel_host_test name)
     TIMEOUT 120
     ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
     ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+  if(ARG_SEEDED)
+    # The engine's random sources seeded alike, so that renders compare draw for draw.
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QUARZEL_RANDOM_SEED=1")
+  endif()
   if(ARG_SETUP)
     set_tests_properties(${test} PROPERTIES FIXTURES_SETUP ${ARG_SETUP})
   endif()

@@ -63,6 +63,33 @@ quarzel_host_test(instrument.arpeggio_on_grid_rates_and_blocks
   ARGS render-matrix ${QUARZEL} --phrase demo --tail 0.5 ${PERCUSSIVE} ${ARPEGGIO} ${BEAT_MODE} --start-ppq 0.1
        ${SETTLED} ${ALL_BLOCKS} --expect-notes --expect-silence-after 0.2 ${ONSETS} --min-onsets 60)
 
+#=== The same audio at every block size =========================================================
+# Control-rate work (coefficient updates, smoothers, phases, envelopes' rests) runs on a grid
+# that continues across render calls: with the random sources seeded alike, every block size
+# gives the onsets of the 32-frame render within 1 frame and its 10 ms window levels within
+# 0.1 dB (1.14 %). The patches of the fault reports: "Electricity" arpeggiated in sixteenths with
+# attack and release 0, and the demo through a doubled, driven, resonant filter swept by a 4 Hz
+# square LFO; then a slice of the factory library (scripts/block_matrix.sh runs all of it).
+set(BLOCK_MATRIX --rates 44100 --blocks 32,1,7,100,256,1024,4096,8192 --window 441 --level-tolerance 0.0114
+    --onset-tolerance 1)
+quarzel_host_test(instrument.blocks_arpeggio SEEDED
+  ARGS render-matrix ${QUARZEL} --phrase chord --tail 0.5 ${ARPEGGIO} --param AmpAttack=0 --param AmpRelease=0
+       ${BLOCK_MATRIX} --expect-notes --min-onsets 15)
+quarzel_host_test(instrument.blocks_modulated_filter SEEDED
+  ARGS render-matrix ${QUARZEL} --phrase demo --param-text LfoDestination1=FilterCutoff --param-text LfoWaveform=4
+       --param-text LfoFreeRate=4Hz --param LfoAmount1=1 --param-text FilterResonance=6dB --param DoubleFilter=1
+       --param-text PreFilterDrive=12dB ${BLOCK_MATRIX} --expect-notes)
+foreach(preset "Basses/Acid Slide" "Leads/Breathy Flute" "Varnik Signature/Arc Light" "Oskar Brandt/Acid Rain"
+               "Hedda Lindqvist/Brass Swell" "Yuki Tanabe/Chime Pad")
+  string(REGEX REPLACE "[^A-Za-z]" "_" id "${preset}")
+  quarzel_host_test(instrument.blocks_presets_${id} SEEDED
+    ARGS render-matrix ${QUARZEL} --preset "${preset}" --phrase demo --rates 44100 --blocks 32,7,1024,8192
+         --window 441 --level-tolerance 0.0114 --onset-tolerance 1)
+  quarzel_host_test(instrument.blocks_presets_${id}_arpeggio SEEDED
+    ARGS render-matrix ${QUARZEL} --preset "${preset}" --phrase chord --tail 0.5 --param ArpeggiatorState=1
+         --rates 44100 --blocks 32,1,100,4096 --window 441 --level-tolerance 0.0114 --onset-tolerance 1)
+endforeach()
+
 #=== Arpeggiator on the host's tempo and transport =============================================
 # The held chord in sixteenths at 44.1 kHz, 1.9 s, the patch settled. A step sounds one frame
 # after its trigger (the envelope's first sample is its start level), so a step on the key
@@ -99,6 +126,38 @@ arpeggio_test(free_20ms RENDER ${CLICK} ${FREE_MODE} --param ArpeggiatorFreeRate
   EXPECT --expect-first-onset 1 --expect-onsets 95 --expect-onset-spacing 882)
 arpeggio_test(free_82ms RENDER ${PERCUSSIVE} ${FREE_MODE} --param ArpeggiatorFreeRate=0.25
   EXPECT --expect-first-onset 1 --expect-onsets 24 --expect-onset-spacing 3624)
+
+# Beat mode in eighths at 48 kHz and 120 BPM (a step every 12000 frames): a chord at 1.0 s (frame
+# 48000) with the host's grid point shifted around it. A grid step lands on the frame whose end
+# reaches the grid point, often one frame before a key placed on it, and a DAW delivers the key a
+# frame or a block after the grid point; a key up to 5 ms (240 frames) after a grid step starts the
+# sequence on that step, at the key (its sound one frame later). A key before the grid point waits
+# for it, one further after waits for the next step. The key sits at the start of a call (blocks
+# of 32), in the middle (512: frame 384) and late in it (4096: frame 2944).
+function(beat_catch_test name grid_offset expected_onset)
+  # Start position so that a grid point falls grid_offset frames after the key (0.5 quarter notes
+  # per step, 24000 frames per quarter note).
+  math(EXPR shift "24000 * 1000000 / 2 - ${grid_offset} * 1000000")
+  math(EXPR micro "(${shift} / 24000) % 1000000")
+  string(LENGTH "${micro}" digits)
+  math(EXPR pad "6 - ${digits}")
+  string(REPEAT "0" ${pad} zeros)
+  set(start_ppq "0.${zeros}${micro}")
+  foreach(block 32 512 4096)
+    quarzel_host_test(instrument.beat_catch_${name}_${block}_render SETUP instrument_beat_catch_${name}_${block}
+      ARGS render ${QUARZEL} --rate 48000 --block ${block} --seconds 1.6 ${PERCUSSIVE} ${ARPEGGIO} ${BEAT_MODE}
+           --param-text ArpeggiatorSyncRate=1/8 --start-ppq ${start_ppq} ${SETTLED}
+           --midi-event 1.0:90,3C,64 --midi-event 1.0:90,40,64 --midi-event 1.0:90,43,64
+           --out instrument-beat-catch-${name}-${block}.wav)
+    quarzel_host_test(instrument.beat_catch_${name}_${block} REQUIRES instrument_beat_catch_${name}_${block}
+      ARGS analyse instrument-beat-catch-${name}-${block}.wav ${ONSETS} --expect-first-onset ${expected_onset})
+  endforeach()
+endfunction()
+beat_catch_test(on_key 0 48001)
+beat_catch_test(1_frame_before -1 48001)
+beat_catch_test(4ms_before -192 48001)
+beat_catch_test(10ms_before -480 59521)
+beat_catch_test(1ms_after 48 48049)
 
 #=== MPE =======================================================================================
 # The "mpe" phrase plays one note on each of the channels 2 to 16, one per beat (0.5 s at 120 BPM)

@@ -1,5 +1,7 @@
 #include "HostCommands.h"
 
+#include "FactoryPresets.h"
+
 #include "AnalysisCommands.h"
 #include "CheckList.h"
 #include "CommandLine.h"
@@ -588,6 +590,14 @@ int commandStateRoundtrip(CommandLine& cl)
     return checks.finish("the state round trip");
 }
 
+int commandPresets(CommandLine& cl)
+{
+    cl.expectDone(0);
+    for (const auto& name : FactoryPresets::list())
+        std::cout << name << "\n";
+    return 0;
+}
+
 struct Command
 {
     std::function<int(CommandLine&)> run;
@@ -602,6 +612,7 @@ const std::map<juce::String, Command>& getCommands()
         { "params", { commandParams, {} } },
         { "render", { commandRender, { "expect-silence", "expect-sound", "expect-notes", "stopped" } } },
         { "wav-info", { commandWavInfo, { "expect-silence", "expect-sound" } } },
+        { "presets", { commandPresets, {} } },
         { "state-save", { commandStateSave, {} } },
         { "state-load", { commandStateLoad, {} } },
         { "state-dump", { commandStateDump, {} } },
@@ -651,8 +662,9 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
   render BUNDLE --out FILE.wav [--midi FILE.mid | --phrase demo|note|chord|mpe|none]
                  [--midi-event TIME:BYTES ...]
                  [--seconds S | --tail S] [--tempo BPM] [--timesig N/D] [--start-ppq Q]
-                 [--stopped] [--state FILE] [--param NAME=VALUE ...] [--param-text NAME=TEXT ...]
-                 [--random-params SEED] [--preroll S] [--expect-silence | --expect-sound]
+                 [--stopped] [--state FILE] [--preset PACK/NAME] [--param NAME=VALUE ...]
+                 [--param-text NAME=TEXT ...] [--random-params SEED] [--preroll S]
+                 [--expect-silence | --expect-sound]
                  [--expect-notes] [--sound-floor DB] [--expect-silence-after S]
                               renders MIDI (default: the demo phrase) to a 32-bit float WAV,
                               reports peak and RMS, fails on non-finite output or MIDI left
@@ -662,7 +674,9 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
                               (-60 dBFS); --expect-silence-after: all 0 from S seconds after
                               the last MIDI event; --preroll renders S seconds of silence on
                               the stopped transport before, and drops them, so parameter
-                              changes have settled when the MIDI starts
+                              changes have settled when the MIDI starts; --preset loads a
+                              factory preset (after --state, before the parameter settings)
+  presets                     lists the factory presets as PACK/NAME
   wav-info FILE.wav [--expect-frames N] [--expect-rate HZ] [--expect-channels N]
                  [--expect-silence | --expect-sound] [--expect-sample FRAME:CHANNEL=VALUE ...]
   state-save BUNDLE --out FILE [--param NAME=VALUE ...] [--param-text NAME=TEXT ...]

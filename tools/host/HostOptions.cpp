@@ -1,5 +1,7 @@
 #include "HostOptions.h"
 
+#include "FactoryPresets.h"
+
 #include "MidiPhrases.h"
 #include "PluginState.h"
 
@@ -76,6 +78,7 @@ RenderRequest RenderRequest::take(CommandLine& cl)
     r.seconds = cl.takeDouble("seconds");
     r.tail = cl.takeDouble("tail");
     r.statePath = cl.take("state");
+    r.preset = cl.take("preset");
     r.parameters = ParameterSettings::take(cl);
     if (auto preroll = cl.takeDouble("preroll"))
     {
@@ -177,6 +180,8 @@ std::unique_ptr<PluginHost> RenderRequest::createHost(const juce::String& bundle
     if (state)
         host->restoreState(*state);
     host->prepare();
+    if (preset)
+        FactoryPresets::load(*host, *preset);
     parameters.applyTo(*host);
 
     const auto prerollFrames = (juce::int64)std::llround(prerollSeconds * settings.sampleRate);

@@ -48,6 +48,7 @@ struct RenderRequest
     std::optional<double> seconds;
     std::optional<double> tail;
     std::optional<juce::String> statePath;
+    std::optional<juce::String> preset; // a factory preset, loaded after the state
     double prerollSeconds = 0.0;
     TransportSettings transport;
     ParameterSettings parameters;

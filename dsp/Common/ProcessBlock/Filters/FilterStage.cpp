@@ -139,16 +139,31 @@ float FilterStage::maximumCutoffNote() const
     return 17.31234f * std::log(u * 0.1223122f);
 }
 
+void FilterStage::restartCutoff()
+{
+    std::fill(centrePending.begin(), centrePending.end(), 1);
+}
+
 void FilterStage::process(float* buffer, unsigned long n, unsigned long channel, FilterStageParameters p)
 {
-    if (!isOn)
+    processPart(buffer, 0, n, channel, p);
+}
+
+void FilterStage::processPart(float* buffer, unsigned long from, unsigned long n, unsigned long channel,
+                              FilterStageParameters p)
+{
+    if (!isOn || from >= kMaxBlockFrames)
         return;
-    n = std::min(n, kMaxBlockFrames);
+    n = std::min(n, kMaxBlockFrames - from);
     if (n == 0 || p.cutoff == nullptr)
         return;
+    buffer += from;
+    p.cutoff += from;
+    if (p.resonance != nullptr)
+        p.resonance += from;
 
     float* notes = cutoffNotes.data();
-    SignalProcessing::add(p.cutoff, envelopeTerm.data(), notes, n);
+    SignalProcessing::add(p.cutoff, envelopeTerm.data() + from, notes, n);
 
     if (p.writeBack || static_cast<long>(channel) == channels - 1)
         std::memcpy(p.cutoff, notes, n * sizeof(float));

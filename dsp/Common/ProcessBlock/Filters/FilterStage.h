@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcessBlock/Filters/BiquadFilter.h"
+#include "ProcessBlock/Filters/StateVariableFilter.h"
 #include "ProcessBlock/Modulation/ADSR.h"
 
 #include <vector>
@@ -21,7 +22,7 @@ struct FilterStageParameters
 
 // The voice filter with its own envelope. The cutoff is worked out in the note domain (cutoff plus the
 // envelope and keyboard-tracking terms), smoothed at 100 Hz, clamped below Nyquist, converted to Hz and
-// fed with the resonance to a biquad of one or two sections.
+// fed with the resonance to a filter of one or two sections with the biquad's responses.
 class FilterStage
 {
 public:
@@ -52,16 +53,26 @@ public:
 
     // Filters n (<= 4096) samples of the channel in place.
     void process(float* buffer, unsigned long n, unsigned long channel, FilterStageParameters parameters);
+    // The same for frames from .. from + n - 1 of the call: buffer, the parameters' buffers and the
+    // envelope term are read from `from` on.
+    void processPart(float* buffer, unsigned long from, unsigned long n, unsigned long channel,
+                     FilterStageParameters parameters);
+    // The cutoff smoother starts again at the next cutoff it receives, as after clear; the envelope
+    // goes on.
+    void restartCutoff();
 
     // Highest cutoff as a note number: 0.485 x the sample rate.
     float maximumCutoffNote() const;
+
+    // How loud the filter still rings on the channel: a voice keeps running until this has decayed.
+    float tailLevel(unsigned long channel) const { return isOn ? filter.tailLevel(channel) : 0.0f; }
 
     static constexpr float minimumCutoffNote = 22.0f; // about 29.1 Hz
 
     bool isOn = true;
     VarnikDSP::ADSR envelope;
     int keyCentre = 0;
-    BiquadFilter filter { BiquadFilterType::lowPass, 2, 2 };
+    StateVariableFilter filter { BiquadFilterType::lowPass, 2, 2 };
     BiquadFilter smoother { BiquadFilterType::lowPass, 1, 1 };
 
 private:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,21 +64,22 @@ uint64_t seedFromLibrary()
 
 Lfo::Lfo() : phaseStore(kMaxBlockFrames, 0.0f), depthBuffer(kMaxBlockFrames, 0.0f), work(kMaxBlockFrames, 0.0f)
 {
-    random.seed(seedFromLibrary());
+    random.seed(engineSeed(seedFromLibrary(), 4));
 }
 
 void Lfo::init(int newChannels, double newSampleRate)
 {
     ProcessBlock::init(newChannels, newSampleRate);
     clear();
+    untilRateUpdate = 0;
     smoother.init(newChannels, newSampleRate);
     smoother.blockSize = kMaxBlockFrames;
-    random.seed(seedFromLibrary());
+    random.seed(engineSeed(seedFromLibrary(), 4));
 }
 
 void Lfo::clear()
 {
-    phase = 0.0f;
+    phase = 0.0;
 }
 
 void Lfo::processContext(MusicalContextStruct context, TransportStateStruct transport, unsigned long offset)
@@ -148,8 +150,10 @@ void Lfo::processSynchronised(float* out, unsigned long n, unsigned long channel
         period = 1.0f;
     const float halfPeriod = period * 0.5f;
 
-    const float start = static_cast<float>(hostBeats - static_cast<double>(numerator));
-    const float step = saneTempo / (60.0f * static_cast<float>(sampleRate));
+    // The position in double: in single precision its rounding, and so the waveform, would depend on
+    // where the host's blocks begin.
+    const double start = hostBeats - static_cast<double>(numerator);
+    const double step = static_cast<double>(saneTempo) / (60.0 * sampleRate);
     const bool hasStereo = p.stereoPhase != nullptr;
     const float h = hasStereo ? p.stereoPhase[0] : 0.0f;
     float shift = 0.0f;
@@ -164,10 +168,10 @@ void Lfo::processSynchronised(float* out, unsigned long n, unsigned long channel
 
     for (unsigned long i = 0; i < n; ++i)
     {
-        float x = start + static_cast<float>(i) * step + shift;
+        double x = start + static_cast<double>(i) * step + static_cast<double>(shift);
         if (p.offset != nullptr)
-            x += p.offset[i] / 100.0f * period;
-        const float d = std::fmod(x, period); // keeps the sign of x
+            x += static_cast<double>(p.offset[i] / 100.0f * period);
+        const auto d = static_cast<float>(std::fmod(x, static_cast<double>(period))); // keeps the sign of x
         const float u = d / period;
 
         float value = 0.0f;
@@ -211,14 +215,14 @@ void Lfo::processSynchronised(float* out, unsigned long n, unsigned long channel
     }
 }
 
-float Lfo::freePeriod(const LfoParameters& p)
+float Lfo::freePeriod(const LfoParameters& p, unsigned long i)
 {
     float period;
     if (syncMode == syncBeat && !playing)
         period = 60.0f / saneTempo * 1000.0f * saneSyncRate * quarterNotesPerWhole;
     else
     {
-        const float rate = p.rate != nullptr ? p.rate[0] : 0.0f;
+        const float rate = p.rate != nullptr ? p.rate[i] : 0.0f;
         // A NaN rate fails both comparisons and ends at the lowest rate.
         const float limited = rate < maximumRate ? rate : (rate >= maximumRate ? maximumRate : minimumRate);
         period = 1000.0f / std::max(minimumRate, limited);
@@ -313,34 +317,51 @@ void Lfo::processFree(float* out, unsigned long n, unsigned long channel, const 
     }
     else
     {
-        const float period = freePeriod(p);
-        if (holdTimerOn)
-            advanceHoldTimer(n, period, p, trigger);
-
-        const float increment = period > 0.0f ? (1000.0f / period) / static_cast<float>(sampleRate) : 0.0f;
-        if (syncMode == syncTrigger && trigger != nullptr)
+        // Grid segments: each keeps the period read at its first sample. The phase runs in double, so
+        // it adds up alike however the calls split.
+        const bool restarts = syncMode == syncTrigger && trigger != nullptr;
+        double running = phase;
+        unsigned long i = 0;
+        while (i < n)
         {
-            float base = phase;
-            float k = 0.0f;
-            for (unsigned long i = 0; i < n; ++i)
+            if (untilRateUpdate == 0)
             {
-                if (trigger[i] != 0.0f)
-                {
-                    base = 0.0f;
-                    phase = 0.0f;
-                    k = 0.0f;
-                }
-                phases[i] = k * increment + base;
-                k += 1.0f;
+                gridPeriod = freePeriod(p, i);
+                untilRateUpdate = rateGrid;
             }
-        }
-        else
-            SignalProcessing::ramp(phase, increment, phases, n);
+            const unsigned long length = std::min(n - i, untilRateUpdate);
+            if (holdTimerOn)
+                advanceHoldTimer(length, gridPeriod, p, trigger != nullptr ? trigger + i : nullptr);
+            if (waveform == randomWave)
+                SignalProcessing::fill(out + i, heldA, length);
 
-        SignalProcessing::frac(phases, n);
-        float next = increment + phases[n - 1];
-        SignalProcessing::frac(&next, 1);
-        phase = next;
+            const double increment = gridPeriod > 0.0f ? (1000.0 / gridPeriod) / sampleRate : 0.0;
+            if (!restarts && increment * static_cast<double>(length) < 1.0e9)
+            {
+                // Both are >= 0 and the segment is short: the integer part cuts the cycles off.
+                for (unsigned long k = 0; k < length; ++k)
+                {
+                    const double x = running + static_cast<double>(k) * increment;
+                    phases[i + k] = static_cast<float>(x - static_cast<double>(static_cast<int32_t>(x)));
+                }
+                running += static_cast<double>(length) * increment;
+                running -= std::floor(running);
+            }
+            else
+            {
+                for (unsigned long k = i; k < i + length; ++k)
+                {
+                    if (restarts && trigger[k] != 0.0f)
+                        running = 0.0;
+                    phases[k] = static_cast<float>(running);
+                    running += increment;
+                    running -= std::floor(running);
+                }
+            }
+            untilRateUpdate -= length;
+            i += length;
+        }
+        phase = std::isfinite(running) ? running : 0.0;
         std::memcpy(phaseStore.data(), phases, n * sizeof(float));
     }
 
@@ -375,7 +396,9 @@ void Lfo::processFree(float* out, unsigned long n, unsigned long channel, const 
             SignalProcessing::limit(phases, 0.5f, -1.0f, out, n);
             break;
         case randomWave:
-            SignalProcessing::fill(out, channel == 0 ? heldA : heldB, n);
+            // Channel 0 took its held value grid segment by grid segment above.
+            if (channel != 0)
+                SignalProcessing::fill(out, heldB, n);
             break;
         default:
             // sin(2 pi p - pi / 2): starts at -1

@@ -59,7 +59,7 @@ public:
     // processed before the other channels of the same call. trigger (may be null) marks note starts.
     void process(float* out, unsigned long n, unsigned long channel, LfoParameters parameters, float* trigger);
 
-    float phase = 0.0f;          // free phase of channel 0, cycles
+    double phase = 0.0;          // free phase of channel 0, cycles
     float holdTimer = 99999.0f;  // ms since the last random value; starts high so the first call draws
     float heldA = 0.0f;          // random value of channel 0 (free forms)
     float heldB = 0.0f;          // random value of the other channels (free forms)
@@ -82,6 +82,10 @@ public:
     // Generator of the random waveform: lock-free, so it may be drawn on the audio thread.
     RandomGenerator random;
 
+    // The free rate is read every rateGrid samples on a grid that runs on across calls, so where a
+    // host splits its blocks does not change the phase.
+    static constexpr unsigned long rateGrid = 64;
+
 private:
     void processSynchronised(float* out, unsigned long n, unsigned long channel, const LfoParameters& p);
     void processFree(float* out, unsigned long n, unsigned long channel, const LfoParameters& p, float* trigger);
@@ -89,7 +93,8 @@ private:
     // Uniform in -1 ... 1, like rand() / 2^31 x 2 - 1.
     float drawRandom();
     // Period in ms of the free forms, or the last sane one when the timing is unusable.
-    float freePeriod(const LfoParameters& p);
+    // The period from the rate at sample i.
+    float freePeriod(const LfoParameters& p, unsigned long i);
 
     std::vector<float> phaseStore;
     std::vector<float> depthBuffer;
@@ -99,4 +104,6 @@ private:
     float saneTempo = 120.0f;
     float saneSyncRate = 1.0f;
     float lastPeriod = 1000.0f;
+    unsigned long untilRateUpdate = 0;
+    float gridPeriod = 1000.0f;
 };

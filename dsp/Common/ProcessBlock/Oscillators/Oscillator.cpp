@@ -29,6 +29,9 @@ Oscillator::Oscillator(Type newType, TimeShapeMode newMode, bool newBandLimited)
     }
     for (auto& buffer : work)
         buffer.assign(kMaxBlockFrames, 0.0f);
+    // Usable before init, at the frame's default channel count.
+    for (int c = 0; c < channels; ++c)
+        noiseStates.push_back(Noise::seed + 0x9e3779b9u * static_cast<uint32_t>(c));
 
     // Building the tables takes milliseconds: do it here, never on the audio thread.
     if (bandLimited)
@@ -47,6 +50,29 @@ void Oscillator::init(int newChannels, double newSampleRate)
     if (shaper)
         shaper->init(newChannels, newSampleRate);
     noiseSource.init(newChannels, newSampleRate);
+    const auto count = static_cast<std::size_t>(std::max(newChannels, 0));
+    noiseStates.resize(count);
+    for (std::size_t c = 0; c < count; ++c)
+        noiseStates[c] = Noise::seed + 0x9e3779b9u * static_cast<uint32_t>(c);
+}
+
+void Oscillator::skipNoise(unsigned long n)
+{
+    // n steps of s -> a s + c at once: s -> A s + C, by squaring.
+    uint32_t multiplier = 1, increment = 0;
+    uint32_t a = 435898247u, c = 382842987u;
+    for (unsigned long k = n; k > 0; k >>= 1)
+    {
+        if ((k & 1u) != 0)
+        {
+            multiplier *= a;
+            increment = increment * a + c;
+        }
+        c = c * a + c;
+        a *= a;
+    }
+    for (uint32_t& state : noiseStates)
+        state = state * multiplier + increment;
 }
 
 void Oscillator::clear()
@@ -150,7 +176,7 @@ void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, 
                 SignalProcessing::limit(buffer, 0.5f, 1.0f, buffer, n);
             break;
         case noise:
-            processNoise(buffer, n);
+            processNoise(buffer, n, channel);
             break;
         case invertedSaw:
             SignalProcessing::mul_s_add_s(buffer, -2.0f, 1.0f, buffer, n);
@@ -158,13 +184,18 @@ void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, 
     }
 }
 
-void Oscillator::processNoise(float* buffer, unsigned long n)
+void Oscillator::processNoise(float* buffer, unsigned long n, unsigned long channel)
 {
+    if (channel >= noiseStates.size())
+    {
+        SignalProcessing::clear(buffer, n);
+        return;
+    }
     // Eight interleaved runs of the same sequence, each stepping eight states at a time
     // (s -> a^8 s + c (a^7 + ... + 1) modulo 2^32), so the loop vectorises; the values are those
     // of the one-step recursion.
     constexpr unsigned long lanes = 8;
-    uint32_t s = noiseSource.state;
+    uint32_t s = noiseStates[channel];
     unsigned long i = 0;
     if (n >= lanes)
     {
@@ -194,7 +225,7 @@ void Oscillator::processNoise(float* buffer, unsigned long n)
         buffer[i] = Noise::sampleFromState(s);
         s = Noise::nextState(s);
     }
-    noiseSource.state = s;
+    noiseStates[channel] = s;
 }
 
 Oscillator::SubTableChoice Oscillator::chooseSubTables(const float* frequency, float value, unsigned long n,

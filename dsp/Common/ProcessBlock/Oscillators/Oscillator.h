@@ -65,6 +65,9 @@ public:
 
     void init(int channels, double sampleRate) override;
     void clear() override;
+    // Moves every channel's noise sequence on by n samples without drawing them: a resting voice's
+    // noise keeps time with the calls.
+    void skipNoise(unsigned long n);
 
     // Writes n (<= 4096) samples of the channel into buffer; with phaseIsInput the buffer holds the phase.
     void process(float* buffer, unsigned long n, unsigned long channel, OscillatorParameters parameters) override;
@@ -87,7 +90,7 @@ public:
     float phaseOffsets[typeCount] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f };
 
 private:
-    void processNoise(float* buffer, unsigned long n);
+    void processNoise(float* buffer, unsigned long n, unsigned long channel);
     void processSquare(float* phase, unsigned long n, const SubTableChoice& subTables);
     // Reads the table at the phases, in place.
     void readTable(float* phase, unsigned long n, const SubTableChoice& subTables, const float* table, float* positions);
@@ -100,6 +103,9 @@ private:
     std::unique_ptr<PhaseCurver> curver;
     std::unique_ptr<Waveshaper> shaper;
     Noise noiseSource;
+    // One sequence per channel, each from a start of its own (channel 0 from the noise seed), so a
+    // channel's noise does not depend on how much the others drew within a call.
+    std::vector<uint32_t> noiseStates;
 
     const float* triangleTable = nullptr;
     const float* sawTable = nullptr;

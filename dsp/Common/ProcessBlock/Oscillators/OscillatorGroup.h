@@ -47,6 +47,13 @@ public:
         phasor.clear();
     }
 
+    // Moves the members' noise sequences on by n samples (see Oscillator::skipNoise).
+    void skipNoise(unsigned long n)
+    {
+        for (auto& oscillator : oscillators)
+            oscillator->skipNoise(n);
+    }
+
     std::size_t memberCount() const { return oscillators.size(); }
     Oscillator& member(std::size_t index) { return *oscillators[index]; }
 

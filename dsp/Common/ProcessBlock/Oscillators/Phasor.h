@@ -37,7 +37,7 @@ public:
     // The common tail of process: offsets, phase modulation, optional bend, then the signed wrap.
     virtual void postProcessPhase(float* phase, unsigned long n, unsigned long channel, P parameters);
 
-    float getPhase(unsigned long channel) const { return channel < phases.size() ? phases[channel] : 0.0f; }
+    float getPhase(unsigned long channel) const { return channel < phases.size() ? static_cast<float>(phases[channel]) : 0.0f; }
 
     float phaseOffset = 0.0f;
 
@@ -45,7 +45,7 @@ protected:
     Waveshaper shaper { false };
     std::unique_ptr<TriggerFinder> triggerFinder;
     bool useTrigger = false;
-    std::vector<float> phases;
+    std::vector<double> phases; // in double, so a phase adds up alike however the calls split
     std::vector<float> work;
 };
 

@@ -50,8 +50,8 @@ ArpeggiatorPlayModeList builtInList(bool full)
 Arpeggiator::Arpeggiator(ArpeggiatorPlayModeList list)
     : playModes(std::move(list)),
       outputNotes(true),
-      random((static_cast<uint64_t>(deviceSeed()) << 32) ^ deviceSeed()),
-      shuffleGenerator(deviceSeed())
+      random(engineSeed((static_cast<uint64_t>(deviceSeed()) << 32) ^ deviceSeed(), 2)),
+      shuffleGenerator(static_cast<std::random_device::result_type>(engineSeed(deviceSeed(), 3)))
 {
     reserveStorage();
 }

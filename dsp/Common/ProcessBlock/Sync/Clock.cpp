@@ -35,7 +35,7 @@ uint64_t freshSeed()
 }
 } // namespace
 
-Clock::Clock() : random(freshSeed()) {}
+Clock::Clock() : random(engineSeed(freshSeed(), 1)) {}
 
 void Clock::updateContext(MusicalContextStruct context, TransportStateStruct transport)
 {
@@ -51,6 +51,11 @@ void Clock::updateContext(MusicalContextStruct context, TransportStateStruct tra
         position = context.ppqPosition;
 }
 
+bool Clock::stepJustPassed() const
+{
+    return sync && playing && static_cast<double>(stepAge) <= catchWindowMs * 0.001 * sampleRate;
+}
+
 bool Clock::getSignal()
 {
     const auto r = static_cast<double>(random.nextInt() % 1001u);
@@ -64,6 +69,12 @@ void Clock::process(float* out, unsigned long n, unsigned long offset, const flo
         processSync(out, n, offset);
     else
         processFree(out, n, reset);
+    if (caughtStep && n > 0)
+    {
+        caughtStep = false;
+        if (out[0] == 0.0f)
+            out[0] = getSignal() ? 1.0f : 0.0f;
+    }
 }
 
 void Clock::processSync(float* out, unsigned long n, unsigned long offset)
@@ -115,7 +126,9 @@ void Clock::processSync(float* out, unsigned long n, unsigned long offset)
 
         pendingTick = false;
         out[i] = playing && getSignal() ? 1.0f : 0.0f;
+        stepAge = -static_cast<int64_t>(i);
     }
+    stepAge = std::min<int64_t>(stepAge + static_cast<int64_t>(n), INT64_MAX / 2);
 }
 
 void Clock::processFree(float* out, unsigned long n, const float* reset)

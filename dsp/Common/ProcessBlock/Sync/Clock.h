@@ -25,6 +25,14 @@ public:
     // One chance draw.
     bool getSignal();
 
+    // Sync mode: a note that arrives at most this long after a grid step (the step lands on the frame
+    // whose end reaches the grid point, so often just before the note) still starts on that step.
+    static constexpr double catchWindowMs = 5.0;
+    // Whether the last grid step lies within the catch window before the next call's first frame.
+    bool stepJustPassed() const;
+    // The next call fires a step on its first frame (a chance draw, as every step).
+    void catchStep() { caughtStep = true; }
+
     bool sync = true;             // run on the host grid, else free
     double swing = 0.0;           // fraction of a step
     double chance = 100.0;        // percent
@@ -39,6 +47,8 @@ public:
     int64_t counter = 0;          // free mode: samples since the last step
     bool pendingTick = false;     // a grid step has begun and has not fired yet
     bool swingPhase = false;      // free mode: the current step is the shortened one
+    int64_t stepAge = INT64_MAX / 2; // sync mode: frames from the last grid step to the next call
+    bool caughtStep = false;      // fire a step on the next call's first frame
 
     // Chance draws. Seeded once here: the audio thread neither locks nor allocates to draw.
     RandomGenerator random;

@@ -171,8 +171,9 @@ TEST(Lfo, BeatModeWithTheTransportStoppedRunsFreeAtTheSyncedPeriod)
     const std::vector<float> out = rig.render(3);
     EXPECT_FLOAT_EQ(out[0], -1.0f);
     EXPECT_NEAR(out[1] - out[0], 2.0f / 48000.0f, 1e-6f); // one cycle per second
-    // At 60 BPM the same rate lasts two seconds.
+    // At 60 BPM the same rate lasts two seconds, from the next grid point on.
     rig.setHost(60.0, 3.0, false);
+    rig.render(Lfo::rateGrid - 3);
     const std::vector<float> slow = rig.render(2);
     EXPECT_NEAR(slow[1] - slow[0], 1.0f / 48000.0f, 1e-6f);
 }
@@ -238,24 +239,32 @@ TEST(Lfo, TriggerModeRestartsThePhase)
 
 TEST(Lfo, RandomWaveformDrawsOncePerHalfPeriod)
 {
-    // Free at 1 Hz: the value is constant within a call and changes every half second (per call).
+    // Free at 1 Hz: the value changes every half second, only on the rate grid, wherever the calls
+    // (of 4000 samples here) begin.
     Rig rig(48000.0, 1.0f, 4000);
     rig.lfo.waveform = Lfo::randomWave;
-    std::vector<float> values;
+    std::vector<float> all;
     for (int call = 0; call < 48; ++call) // 4 s in calls of 1/12 s
     {
         const std::vector<float> out = rig.render(4000, 4000);
-        for (float v : out)
-            ASSERT_EQ(v, out[0]);
-        ASSERT_GE(out[0], -1.0f);
-        ASSERT_LE(out[0], 1.0f);
-        values.push_back(out[0]);
+        all.insert(all.end(), out.begin(), out.end());
     }
-    int changes = 0;
-    for (std::size_t i = 1; i < values.size(); ++i)
-        changes += values[i] != values[i - 1] ? 1 : 0;
-    EXPECT_GE(changes, 6);
-    EXPECT_LE(changes, 8);
+    // The timer starts high: the first samples draw until it has come down (a quarter second is
+    // plenty); from there on one draw per half period.
+    const std::size_t settled = 12000;
+    std::vector<float> values { all[settled - 1] };
+    for (std::size_t i = settled; i < all.size(); ++i)
+    {
+        ASSERT_GE(all[i], -1.0f);
+        ASSERT_LE(all[i], 1.0f);
+        if (all[i] == all[i - 1])
+            continue;
+        EXPECT_EQ(i % Lfo::rateGrid, 0u) << "a change off the grid at sample " << i;
+        values.push_back(all[i]);
+    }
+    const auto changes = values.size() - 1;
+    EXPECT_GE(changes, 6u);
+    EXPECT_LE(changes, 8u);
     EXPECT_GT(std::set<float>(values.begin(), values.end()).size(), 5u);
 
     // Trig mode draws at the trigger.

@@ -308,7 +308,7 @@ TEST(Oscillator, WaveshaperBendOfZeroLeavesTheWaveform)
     EXPECT_GT(difference, 0.05f);
 }
 
-TEST(Oscillator, NoiseSequenceIsFixedAndShared)
+TEST(Oscillator, NoiseSequenceIsFixedPerChannel)
 {
     // The generator from state 404933: s <- s x 435898247 + 382842987 mod 2^32.
     const float expected[] = { -0.9996228814125061f, 0.7175593972206116f, -0.5931421518325806f, -0.5715749859809875f,
@@ -317,15 +317,38 @@ TEST(Oscillator, NoiseSequenceIsFixedAndShared)
     Oscillator b(Oscillator::noise, Oscillator::none, false);
     a.init(2, 48000.0);
     b.init(2, 48000.0);
-    std::vector<float> first(8), second(8);
+    std::vector<float> first(8), second(8), other(5);
     a.process(first.data(), 3, 0, phaseInput());
     a.clear(); // the sequence is never restarted
-    a.process(first.data() + 3, 5, 1, OscillatorParameters {}); // another channel continues the same sequence
+    // Another channel draws a sequence of its own, which leaves channel 0's where it was.
+    a.process(other.data(), 5, 1, OscillatorParameters {});
+    a.process(first.data() + 3, 5, 0, OscillatorParameters {});
     b.process(second.data(), 8, 0, OscillatorParameters {});
     for (int i = 0; i < 8; ++i)
     {
         EXPECT_EQ(first[static_cast<std::size_t>(i)], expected[i]) << i;
         EXPECT_EQ(second[static_cast<std::size_t>(i)], expected[i]) << i;
+    }
+    EXPECT_NE(other[0], expected[0]);
+
+    // Skipping moves every channel on as drawing would, however far.
+    for (unsigned long skipped : {1ul, 7ul, 1000ul, 123457ul})
+    {
+        Oscillator drawn(Oscillator::noise, Oscillator::none, false);
+        Oscillator skipping(Oscillator::noise, Oscillator::none, false);
+        drawn.init(2, 48000.0);
+        skipping.init(2, 48000.0);
+        std::vector<float> scratch(4096), x(4), y(4);
+        for (unsigned long left = skipped; left > 0;)
+        {
+            const unsigned long n = std::min(left, 4096ul);
+            drawn.process(scratch.data(), n, 1, OscillatorParameters {});
+            left -= n;
+        }
+        skipping.skipNoise(skipped);
+        drawn.process(x.data(), 4, 1, OscillatorParameters {});
+        skipping.process(y.data(), 4, 1, OscillatorParameters {});
+        EXPECT_EQ(x, y) << skipped;
     }
 
     // A long run covers -1 ... 1 evenly enough and never leaves it.

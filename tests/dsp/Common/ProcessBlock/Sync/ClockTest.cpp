@@ -356,3 +356,56 @@ TEST(ClockTest, UnusableTimingKeepsTheLastUsableOne)
             EXPECT_EQ(step, 100);
     }
 }
+
+// A key that arrives up to 5 ms after a grid step (which lands on the frame whose end reaches the
+// grid point, so often one frame before a key placed on it) still counts as on that step: the next
+// call fires at its first frame. Later keys wait for the next step. Keys at several distances
+// after the step at 6000 (48 kHz, 120 BPM, sixteenths), whatever the calls before were.
+TEST(ClockTest, AStepJustPassedCatchesTheKey)
+{
+    struct Case
+    {
+        int64_t afterStep; // frames from the step to the key
+        bool caught;
+    };
+    const Case cases[] = {{1, true}, {100, true}, {240, true}, {241, false}, {2000, false}};
+    for (const Case& c : cases)
+        for (int64_t block : {1, 64, 1000})
+        {
+            // Where the second step lands with these blocks (frame 5999 or 6000, as the rounding of
+            // the reported positions falls).
+            Clock probe;
+            probe.init(1, 48000.0);
+            const auto steps = renderSync(probe, 120.0, 6100, block);
+            ASSERT_EQ(steps.size(), 2u);
+            const int64_t stepFrame = steps[1];
+            const int64_t keyFrame = stepFrame + c.afterStep;
+            SCOPED_TRACE(testing::Message() << "key " << c.afterStep << " frame(s) after the step, blocks of " << block);
+            Clock clock;
+            clock.init(1, 48000.0);
+            // Up to the key, in host blocks (a key starts a call of its own).
+            const auto before = renderSync(clock, 120.0, keyFrame, block);
+            ASSERT_FALSE(before.empty());
+            EXPECT_EQ(before.back(), stepFrame);
+            EXPECT_EQ(clock.stepJustPassed(), c.caught);
+            if (clock.stepJustPassed())
+                clock.catchStep();
+            std::vector<float> out(64);
+            clock.updateContext(contextAt(120.0, static_cast<double>(keyFrame) * 2.0 / 48000.0), transport(true));
+            clock.process(out.data(), out.size(), 0, nullptr);
+            EXPECT_EQ(out[0], c.caught ? 1.0f : 0.0f);
+            for (std::size_t i = 1; i < out.size(); ++i)
+                EXPECT_EQ(out[i], 0.0f) << i;
+        }
+
+    // Free-running and stopped clocks catch nothing.
+    Clock free;
+    free.init(1, 48000.0);
+    free.sync = false;
+    renderFree(free, 100, 100);
+    EXPECT_FALSE(free.stepJustPassed());
+    Clock stopped;
+    stopped.init(1, 48000.0);
+    renderSync(stopped, 120.0, 6100, 100, false);
+    EXPECT_FALSE(stopped.stepJustPassed());
+}
