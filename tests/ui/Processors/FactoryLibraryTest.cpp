@@ -194,6 +194,8 @@ protected:
     void SetUp() override
     {
         ::setenv(KivoWebService::disableVariable, "1", 1);
+        // Noise and random shapes draw the same values on every run, so levels are repeatable.
+        ::setenv("QUARZEL_RANDOM_SEED", "1", 1);
         processor.reset(KivoProcessor::create(createKivoDSPKernel(), factoryArchive(), {}));
         processor->prepareToPlay(rate, blockSize);
         std::lock_guard<std::recursive_mutex> lock(processor->presetManager->presetsLock);

@@ -115,7 +115,7 @@ SIGNATURE = [
     P("Volt Pluck", None, pluck(cut=1000, env=40, decay=160, voices=3, detune=25)),
     P("Electric Organ", None, keys_organ(drawbar=0.55, upper=-9, vib=15)),
     P("Humming Line", [B], bass_sub(tone=0.7, drive=10, glide=60)),
-    P("Blackout", [F], noise_sweep(rate=0.1, depth=40, cut=600, res=14, kind=0)),
+    P("Blackout", [F], noise_sweep(rate=0.1, depth=40, cut=600, res=8, kind=0)),
     P("Fuse Box", [D], snare(noise=0, body=-3, decay=140, cut=3500, snap=60)),
     P("Kick Charge", [D], kick(pitch=100, decay=320, click=-20, drive=12)),
     P("Relay", [A], arpeggio(lead_chip(pw=0.5, vib=0), "1/32", mode=1, octaves=2, gate=50)),
@@ -271,7 +271,7 @@ MIRA = [
     P("Lullaby", None, bell(amount=15, octave=1, decay=1800, release=1500, wave=0.0), VibratoAmount=3),
     P("Horizon Line", None, pad(voices=7, detune=20, attack=700, cut=2200, tone="saw", wave2=0.8),
       Osc2Octave=-1),
-    P("Vapor", [F], riser(time=4000, pitch=12, noise=-3, cut=1500, env=20)),
+    P("Vapor", [F], riser(time=4000, pitch=12, noise=-3, cut=1500, env=12)),
 ]
 
 # Oskar Brandt: warehouse techno, acid and machines.
