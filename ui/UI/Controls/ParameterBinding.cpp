@@ -99,11 +99,22 @@ FeedbackCells FeedbackCells::find(juce::AudioProcessorValueTreeState& state, con
     auto* processor = dynamic_cast<PluginProcessor*>(&state.processor);
     if (processor == nullptr || processor->kernel == nullptr || parameter.index < 0)
         return {};
-    const DSPKernel& kernel = *processor->kernel;
+    DSPKernel& kernel = *processor->kernel;
     const auto index = static_cast<std::size_t>(parameter.index);
     if (index >= kernel.feedbackSlots.size() || kernel.feedbackSlots[index] == nullptr || slot < 0 ||
         slot >= parameter.feedbackCount)
         return {};
     const std::atomic<bool>* flag = index < kernel.modulatedFlags.size() ? kernel.modulatedFlags[index] : nullptr;
     return {&kernel.feedbackSlots[index][slot], flag};
+}
+
+float FeedbackCells::takePositive()
+{
+    if (valueCell == nullptr)
+        return 0.0f;
+    float value = valueCell->load(std::memory_order_relaxed);
+    while (value > 0.0f)
+        if (valueCell->compare_exchange_weak(value, 0.0f, std::memory_order_relaxed))
+            return value;
+    return 0.0f;
 }

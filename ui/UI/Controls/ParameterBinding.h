@@ -104,7 +104,7 @@ class FeedbackCells
 {
 public:
     FeedbackCells() = default;
-    FeedbackCells(const std::atomic<float>* value, const std::atomic<bool>* modulated)
+    FeedbackCells(std::atomic<float>* value, const std::atomic<bool>* modulated)
         : valueCell(value), modulatedCell(modulated) {}
 
     // Slot `slot` of the parameter's feedback values in the kernel of the state's processor.
@@ -114,8 +114,11 @@ public:
     float value() const { return valueCell != nullptr ? valueCell->load(std::memory_order_relaxed) : 0.0f; }
     bool isModulated() const { return modulatedCell != nullptr && modulatedCell->load(std::memory_order_relaxed); }
     const std::atomic<float>* valuePointer() const { return valueCell; }
+    // For values the engine reports once (activity dots, triggers): a positive value is taken
+    // and replaced by 0 in one atomic step; 0 when there is none.
+    float takePositive();
 
 private:
-    const std::atomic<float>* valueCell = nullptr;
+    std::atomic<float>* valueCell = nullptr;
     const std::atomic<bool>* modulatedCell = nullptr;
 };

@@ -202,6 +202,15 @@ TEST(FeedbackCells, ReachTheKernelsSlotsOfTheParameter)
             EXPECT_EQ(FeedbackCells::find(fixture.state(), *entry).value(), 0.0f);
             break;
         }
+    // A value reported once is taken once.
+    kernel.setFeedback(static_cast<unsigned long>(cutoff->index), 0.5f);
+    EXPECT_EQ(cells.takePositive(), 0.5f);
+    EXPECT_EQ(cells.value(), 0.0f);
+    EXPECT_EQ(cells.takePositive(), 0.0f);
+    kernel.setFeedback(static_cast<unsigned long>(cutoff->index), -0.25f);
+    EXPECT_EQ(cells.takePositive(), 0.0f);
+    EXPECT_EQ(cells.value(), -0.25f);
+    EXPECT_EQ(FeedbackCells().takePositive(), 0.0f);
     // A processor without a kernel offers none.
     FakeHostProcessor host;
     EXPECT_FALSE(FeedbackCells::find(host.state, *cutoff).exists());
