@@ -42,6 +42,18 @@ void InstrumentProcessor::handleMidiMessages(const std::vector<juce::MidiMessage
 {
     PluginProcessor::handleMidiMessages(messages);
 
+    for (const auto& message : messages)
+    {
+        if (message.isNoteOn(false))
+            keyboardMirror.noteOn(message.getNoteNumber(), false);
+        else if (message.isNoteOff(true))
+            keyboardMirror.noteOff(message.getNoteNumber(), false);
+        else if (message.isPitchWheel() && message.getChannel() == 1)
+            keyboardMirror.pitchWheel(static_cast<float>(message.getPitchWheelValue()) / 16383.0f);
+        else if (message.isControllerOfType(1) && message.getChannel() == 1)
+            keyboardMirror.modWheel(static_cast<float>(message.getControllerValue()) / 127.0f);
+    }
+
     std::unique_lock<std::mutex> lock(delegateLock, std::try_to_lock);
     if (!lock.owns_lock() || keyboardDelegate == nullptr)
         return;
@@ -83,6 +95,7 @@ void InstrumentProcessor::handleMidiMessages(const std::vector<juce::MidiMessage
 void InstrumentProcessor::midiPanic()
 {
     PluginProcessor::midiPanic();
+    keyboardMirror.allNotesOff();
     std::lock_guard<std::mutex> lock(delegateLock);
     if (keyboardDelegate == nullptr)
         return;

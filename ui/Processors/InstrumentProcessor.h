@@ -7,6 +7,7 @@
 #include "BufferList.h"
 #include "Instrument/InstrumentDSPKernel.h"
 #include "Processors/InstrumentProcessorDelegate.h"
+#include "Processors/KeyboardMirror.h"
 #include "Processors/PluginProcessor.h"
 
 // The host processor of an instrument: renders through the MIDI kernel into the host's output
@@ -36,6 +37,9 @@ public:
 
     BufferList* bufferList = nullptr;
     InstrumentProcessorDelegate* keyboardDelegate = nullptr;
+    // Incoming notes and wheels for the keyboard strip, written by the audio thread whether or
+    // not an editor is open.
+    KeyboardMirror keyboardMirror;
 
 private:
     InstrumentDSPKernel* instrumentKernel = nullptr;
