@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds VARNIK Quarzel, installs the VST3 into ~/.vst3/
-# and renders a short demo to out/demo.wav through the headless host.
+# and renders a short demo through five factory presets to out/demo.wav with the headless host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -43,6 +43,6 @@ cp -R "$BUNDLE" "$HOME/.vst3/"
 echo "Installed: $HOME/.vst3/VARNIK Quarzel.vst3"
 
 mkdir -p "$ROOT/out"
-"$BUILD_DIR/tools/host/QuarzelHost_artefacts/Release/QuarzelHost" render "$HOME/.vst3/VARNIK Quarzel.vst3" \
-  --phrase demo --out "$ROOT/out/demo.wav"
+"$BUILD_DIR/tools/host/QuarzelHost_artefacts/Release/QuarzelHost" demo-piece "$HOME/.vst3/VARNIK Quarzel.vst3" \
+  --presets "$ROOT/resources/presets/factory" --out "$ROOT/out/demo.wav"
 echo "Demo: $ROOT/out/demo.wav"

@@ -95,7 +95,7 @@ quarzel_host_test(quarzel.identity_mismatch_reported EXIT 1
 # 75 automatable parameters and the bypass parameter JUCE's VST3 client adds.
 quarzel_host_test(quarzel.parameters ARGS params ${QUARZEL} --expect-count 76 --expect ${HOST_DATA}/quarzel-parameters.tsv)
 
-# The README's demo command, with the host's defaults (48 kHz, 512-frame blocks, 120 BPM):
+# The demo phrase with the host's defaults (48 kHz, 512-frame blocks, 120 BPM):
 # four bars plus a one-second tail.
 quarzel_host_test(quarzel.render_demo SETUP quarzel_demo
   ARGS render ${QUARZEL} --phrase demo --out quarzel-demo.wav)

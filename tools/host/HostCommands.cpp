@@ -7,6 +7,7 @@
 #include "HostOptions.h"
 #include "PluginHost.h"
 #include "PluginState.h"
+#include "PresetCommands.h"
 #include "RenderChecks.h"
 #include "SignalStats.h"
 #include "WavFile.h"
@@ -610,6 +611,8 @@ const std::map<juce::String, Command>& getCommands()
         { "compare-wav", { AnalysisCommands::compareWav, { "levels-only" } } },
         { "render-matrix", { AnalysisCommands::renderMatrix, { "expect-notes", "stopped", "levels-only" } } },
         { "editor", { EditorCommands::editor, { "automate" } } },
+        { "preset-library", { PresetCommands::presetLibrary, {} } },
+        { "demo-piece", { PresetCommands::demoPiece, {} } },
     };
     return commands;
 }
@@ -673,7 +676,7 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
   state-roundtrip BUNDLE [--param ...] [--param-text ...] [--random-params SEED]
                  [--tolerance T] [--keep FOLDER]
                               save, restore into fresh instances, compare values and bytes
-)" + AnalysisCommands::getUsage() + EditorCommands::getUsage() + R"(
+)" + AnalysisCommands::getUsage() + EditorCommands::getUsage() + PresetCommands::getUsage() + R"(
 Options for every command that loads the plug-in: --rate HZ (48000), --block FRAMES (512),
 --channels 1|2 (the plug-in's default layout). BUNDLE is the .vst3 folder or a path inside it.
 Parameter values are normalised (0..1); NAME is a parameter's name or id.

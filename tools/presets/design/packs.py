@@ -516,7 +516,7 @@ MARCO = [
     P("Chorus Pad", None, pad(voices=7, detune=35, attack=250, cut=2500, lfo_rate=0.6, lfo_amount=4)),
     P("Dance Piano", None, keys_ep(amount=45, decay=1000, sustain=0.3, octave=1, tine=0.4)),
     P("Italo Keys", None, keys_clav(cut=3500, res=2, pw=0.45, decay=700)),
-    P("Electric Claps", [D], clap(decay=300, cut=1200, res=8)),
+    P("Electric Claps", [D], dict(clap(decay=300, cut=1200, res=8), PreFilterDrive=4)),
     P("Disco Tom", [D], tom(pitch=60, decay=500, tone=0.0)),
     P("Syn Kick", [D], kick(pitch=90, decay=250, click=-24, drive=8)),
     P("Gated Snare", [D], snare(noise=0, body=-8, decay=300, cut=4000, snap=30), AmpSustain=0.7, AmpRelease=60,

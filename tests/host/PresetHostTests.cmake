@@ -1,0 +1,25 @@
+# Host-level tests of the factory library: every preset handed to the built plug-in as a DAW
+# restores a project (a state with the preset's values and name), read back through the
+# parameters and the saved state, and played. Uses quarzel_host_test from HostTests.cmake.
+if(NOT COMMAND quarzel_host_test)
+  return()
+endif()
+
+# The text the archive is made from, and the archive compiled into the plug-in (both
+# property-list layouts). Every factory preset sets all 75 parameters.
+quarzel_host_test(presets.factory_texts
+  ARGS preset-library ${QUARZEL} --presets ${PROJECT_SOURCE_DIR}/resources/presets/factory --expect-count 389 --expect-values 75)
+quarzel_host_test(presets.factory_archive
+  ARGS preset-library ${QUARZEL} --presets ${CMAKE_BINARY_DIR}/resources/FactoryPresets.zip --expect-count 389 --expect-values 75)
+
+# Values a plug-in cannot hold and a preset it does not list are reported, each on its own.
+quarzel_host_test(presets.faulty_presets_reported EXIT 1
+  REGEX "FAILED: Basses/Fat Saw: LfoSyncRate: no position shows \"1/7\"\n.*FAILED: Basses/Fat Saw: Osc1Octave: the host reads 1\\.000000 \"2\", the preset gives 1\\.750000 \"2\"\n.*FAILED: Basses/Fat Saw: Osc1Octave: the saved state holds 2(\\.0)?, the preset 5\n.*FAILED: Basses/Fat Saw: FilterCutoff: the saved state holds 20000(\\.0)?, the preset 50000\n.*FAILED: Basses/Not In Library: the saved state names the preset \"Not In Library\", not \"NOT IN LIBRARY\""
+  ARGS preset-library ${QUARZEL} --presets ${HOST_DATA}/faulty-presets)
+
+# The README's demo: five factory presets one after the other, each section audible and
+# below 0 dBFS (the command checks them), about half a minute in all.
+quarzel_host_test(presets.demo_piece SETUP quarzel_demo_piece
+  ARGS demo-piece ${QUARZEL} --presets ${PROJECT_SOURCE_DIR}/resources/presets/factory --out quarzel-demo-piece.wav)
+quarzel_host_test(presets.demo_piece_file REQUIRES quarzel_demo_piece
+  ARGS wav-info quarzel-demo-piece.wav --expect-rate 48000 --expect-channels 2 --expect-frames 1396800 --expect-sound)
