@@ -36,8 +36,10 @@ void PageSelector::init(std::vector<std::string> names, int selected)
         if (static_cast<int>(i) == selected)
             button->setToggleState(true, juce::dontSendNotification);
         const int index = static_cast<int>(i);
-        button->onClick = [this, index] {
-            if (delegate != nullptr)
+        // The framework also calls onClick of the button a click turns off; only the clicked
+        // one, which is on afterwards, reports.
+        button->onClick = [this, index, b = button.get()] {
+            if (delegate != nullptr && b->getToggleState())
                 delegate->onPageSelected(index);
         };
         buttons.push_back(std::move(button));
