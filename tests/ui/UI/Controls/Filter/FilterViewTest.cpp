@@ -408,3 +408,30 @@ static const bool filterSheet = ControlsSheet::add(
          control->update();
          return control;
      }});
+
+// The text line and the view in units of the editor height, at the default and both limits.
+TEST(FilterContainer, LayoutInUnitsOfTheEditorHeight)
+{
+    for (const float height : {minimumEditorHeight, defaultEditorHeight, maximumEditorHeight})
+    {
+        SCOPED_TRACE(height);
+        const float a = height / 360.0f;
+        ProductFixture fixture;
+        TestFrame frame(height);
+        FilterContainer control(fixture.parameter("FilterCutoff"), fixture.parameter("FilterResonance"), "Filter");
+        frame.hold(control, {0, 0, static_cast<int>(160.0f * a), static_cast<int>(90.0f * a)});
+        const auto& m = frame.metrics;
+        const float fh = m.getValueFontHeight();
+        ASSERT_NEAR(fh, 20.0f * a * 250.0f / 360.0f, 1e-4f);
+        const float hm = m.getHorizontalMargin(), vm = m.getVerticalMargin(), title = 1.2f * fh;
+        const auto& v = *control.view;
+        EXPECT_EQ(v.getBounds(),
+                  juce::Rectangle<int>(static_cast<int>(hm), static_cast<int>(vm + title),
+                                       static_cast<int>(static_cast<float>(control.getWidth()) - 2.0f * hm),
+                                       static_cast<int>(static_cast<float>(control.getHeight()) - 2.0f * vm - title)));
+        EXPECT_EQ(v.descriptionLabel.getBounds(),
+                  juce::Rectangle<int>(0, static_cast<int>(fh / 3.0f), v.getWidth(), static_cast<int>(fh)));
+        EXPECT_FLOAT_EQ(v.descriptionLabel.getFont().getHeight(), 0.8f * fh);
+        EXPECT_EQ(v.descriptionLabel.getJustificationType(), juce::Justification::left);
+    }
+}
