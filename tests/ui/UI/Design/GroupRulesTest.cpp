@@ -1,7 +1,9 @@
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -335,4 +337,34 @@ TEST(MutableGroup, ShowsTheSetOfTheModeAndHidesEverythingElse)
     loose.at(2).setVisible(false);
     group.apply(loose.controls);
     EXPECT_FALSE(loose.at(2).isVisible());
+}
+
+TEST(GroupRules, AutomationFromAnotherThreadEndsOnItsLastValue)
+{
+    ProductFixture fixture;
+    auto* list = fixture.processor().kernel->getParameters();
+    const juce::String voices(list->items[P::UnisonVoiceCount]->name);
+    ParameterGroup group({{static_cast<int>(P::UnisonVoiceCount), {2, 3, 4, 5, 6, 7}}}, {0}, false);
+    MutableGroup mode(static_cast<int>(P::UnisonVoiceCount), {{1}, {2}, {3}});
+    GroupRules rules({&group}, {&mode}, *list);
+    LooseRules loose;
+
+    for (const int last : {1, 2})
+    {
+        SCOPED_TRACE(last);
+        std::atomic<bool> done{false};
+        std::thread automation([&] {
+            for (int i = 0; i < 20000; ++i)
+                rules.parameterChanged(voices, static_cast<float>(i % 3));
+            rules.parameterChanged(voices, static_cast<float>(last));
+            done = true;
+        });
+        while (!done)
+            rules.applyAll(loose.controls);
+        automation.join();
+        rules.applyAll(loose.controls);
+        EXPECT_EQ(loose.at(0).isGrey, last == 1);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(loose.at(i).isVisible(), i == last + 1) << i;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "Parameters/Parameter.h"
 
@@ -127,8 +128,10 @@ juce::Path FilterView::drawFilterPath(float cutoff, float resonance, double scal
 
 void FilterView::setDescriptionLabelText(float cutoff, float resonance)
 {
-    descriptionLabel.setText("F: " + juce::String(cutoff, 0) + "Hz / Q: " + juce::String(resonance, 2) + "dB",
-                             juce::dontSendNotification);
+    char text[96];
+    std::snprintf(text, sizeof(text), "F: %.0fHz / Q: %.2fdB", static_cast<double>(cutoff),
+                  static_cast<double>(resonance));
+    descriptionLabel.setText(text, juce::dontSendNotification);
 }
 
 void FilterView::paint(juce::Graphics& g)

@@ -313,6 +313,8 @@ std::unique_ptr<juce::Component> productMeter(ProductFixture& fixture, const std
         meter->setMainColor(Varnik::mauve);
     }
     meter->setIsUp(true);
+    // The product shows its meters without titles.
+    meter->setDisplayTitle(false);
     meter->update();
     return meter;
 }
