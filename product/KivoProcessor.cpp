@@ -9,7 +9,10 @@
 #include "KivoWebService.h"
 #include "UI/Controls/Filter/FilterContainer.h"
 #include "UI/Controls/Icons/IconPath.h"
+#include "UI/Controls/DropdownList/DropdownListContainer.h"
 #include "UI/Controls/Meters/PeakMeterContainer.h"
+#include "UI/Controls/OnOff/OnOffContainer.h"
+#include "UI/Controls/Radio/RadioContainer.h"
 #include "Preset/PresetParser.h"
 
 KivoProcessor::KivoProcessor(InstrumentDSPKernel* dspKernel, std::string code, PresetManager* library,
@@ -38,6 +41,9 @@ juce::AudioProcessorEditor* KivoProcessor::createEditor()
     setIcon(P::Osc1NoiseGain, new NoiseWaveformPath());
     setIcon(P::Osc1PulseWidth, new PulseWidthPath());
 
+    auto radio = [&control](P::Index index) { return dynamic_cast<RadioContainer*>(control(index)); };
+    if (auto* lfoWaveform = radio(P::LfoWaveform))
+        lfoWaveform->setIsWaveform(true);
     if (auto* lfoMeter = meter(P::LfoMeter))
     {
         lfoMeter->setIsStereo(false);
@@ -45,6 +51,14 @@ juce::AudioProcessorEditor* KivoProcessor::createEditor()
         lfoMeter->setIsSymmetric(true);
         lfoMeter->setIsUp(true);
     }
+    for (auto index : {P::ModWheelDestination1, P::ModWheelDestination2, P::SlideDestination1, P::SlideDestination2,
+                       P::PressureDestination1, P::PressureDestination2, P::LfoDestination1, P::LfoDestination2,
+                       P::EnvelopeDestination1, P::EnvelopeDestination2})
+        if (auto* dropdown = dynamic_cast<DropdownListContainer*>(control(index)))
+            dropdown->useArrows(false);
+    for (auto index : {P::Retrigger, P::FilterState, P::ArpeggiatorState})
+        if (auto* button = dynamic_cast<OnOffContainer*>(control(index)))
+            button->setForceSquare(true);
     if (auto* peak = meter(P::Peak))
     {
         peak->setForceAdapt(true);
@@ -52,12 +66,21 @@ juce::AudioProcessorEditor* KivoProcessor::createEditor()
         peak->setIsUp(true);
     }
 
+    if (auto* filterType = radio(P::FilterType))
+    {
+        filterType->setIsWaveform(true);
+        filterType->setIsHorizontal(true);
+    }
     for (auto index : {P::AmpAttack, P::EnvelopeAttack})
         if (auto* c = control(index))
             c->setDisplayTitle(true);
     for (auto index : {P::Peak, P::FilterType, P::DoubleFilter, P::LfoMeter, P::LfoWaveform, P::LfoSyncMode})
         if (auto* c = control(index))
             c->setDisplayTitle(false);
+
+    for (auto index : {P::ArpeggiatorSyncMode, P::ArpeggiatorPlayMode})
+        if (auto* choice = radio(index))
+            choice->setForceAdapt(true);
 
     editor->showCurrentFilter();
     // Built and adjusted: the editor may now hear parameter changes.

@@ -2,9 +2,13 @@
 
 #include "Editors/UIControlType.h"
 #include "Parameters/Parameter.h"
+#include "UI/Controls/ADSR/ADSRContainer.h"
+#include "UI/Controls/DropdownList/DropdownListContainer.h"
 #include "UI/Controls/Filter/FilterContainer.h"
 #include "UI/Controls/Knob/KnobContainer.h"
 #include "UI/Controls/Meters/PeakMeterContainer.h"
+#include "UI/Controls/OnOff/OnOffContainer.h"
+#include "UI/Controls/Radio/RadioContainer.h"
 #include "UI/Controls/Slider/SliderContainer.h"
 #include "UI/Controls/XY/XYControlContainer.h"
 
@@ -38,7 +42,6 @@ std::vector<Parameter*> allAsParameters(const std::vector<ParameterBase*>& linke
 UIContainer* ContainerBuilder::build(ParameterBase* p, std::string title, int type, std::vector<ParameterBase*> linked,
                                      std::vector<std::string> names, std::vector<juce::Colour> colours)
 {
-    juce::ignoreUnused(colours);
     switch (type)
     {
         case UISlider:
@@ -49,14 +52,21 @@ UIContainer* ContainerBuilder::build(ParameterBase* p, std::string title, int ty
             return new KnobContainer(asParameter(p), asDisplay(linked[0]), title, false, names);
         case UIWaveformKnob:
             return new WaveformKnobContainer(asParameter(p), title, false, names.empty() ? std::string() : names[0]);
+        case UIOnOff:
+            return new OnOffContainer(asParameter(p), title, names);
         case UIXYControl:
             return new XYControlContainer<XYControlView>(asParameter(p), asParameter(linkedAt(linked, 0)), title);
         case UIFilter:
             return new FilterContainer(asParameter(p), asParameter(linkedAt(linked, 0)), title);
+        case UIRadio:
+            return new RadioContainer(asParameter(p), title, names);
         case UIPeakMeter:
             return new PeakMeterContainer(asDisplay(p), title);
+        case UIDropdownList:
+            return new DropdownListContainer(p, title, names, colours);
+        case UIADSR:
+            return new ADSRContainer(asParameter(p), allAsParameters(linked), title);
         default:
-            juce::ignoreUnused(allAsParameters);
             return nullptr;
     }
 }

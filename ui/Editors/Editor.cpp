@@ -9,6 +9,7 @@
 #include "Parameters/Parameter.h"
 #include "Parameters/ParameterList.h"
 #include "Processors/PluginProcessor.h"
+#include "UI/Controls/DropdownList/DropdownListContainer.h"
 #include "UI/Controls/UIContainer.h"
 #include "UI/Overlays/ControlEditorOverlay.h"
 #include "UI/Page.h"
@@ -218,7 +219,8 @@ void Editor::colourDestinationLists(const std::vector<Parameter*>& destinationLi
             else
                 colours.push_back(design->getCustomColorForModulationDestination(destination.name));
         }
-        juce::ignoreUnused(colours);
+        if (auto* dropdown = dynamic_cast<DropdownListContainer*>(getControl(parameter->index)))
+            dropdown->setColors(colours);
     }
 }
 

@@ -8,7 +8,9 @@
 
 #include "EditorHarness.h"
 #include "LookAndFeel/Varnik.h"
+#include "UI/Controls/DropdownList/DropdownListContainer.h"
 #include "UI/Controls/Filter/FilterContainer.h"
+#include "UI/Controls/Radio/RadioContainer.h"
 #include "UI/Overlays/ControlEditorOverlay.h"
 #include "UI/PageSelector.h"
 #include "UI/Performance/PerformanceView.h"
@@ -180,11 +182,13 @@ TEST(EditorWindow, EveryDesignedParameterOfABuiltTypeHasItsControlAndHiddenPages
         ASSERT_NE(control, nullptr) << "no control for UI type " << settings.type;
         EXPECT_EQ(control->delegate, &editor);
     }
-    for (auto* control : {h.control(P::Osc1SquareGain), h.control(P::FilterCutoff)})
-        EXPECT_FALSE(control->isShowing());
-    editor.onPageSelected(1);
+    // A new instance opens on "OSCILLATORS".
     EXPECT_TRUE(h.control(P::Osc1SquareGain)->isShowing());
-    EXPECT_FALSE(h.control(P::FilterCutoff)->isShowing());
+    for (auto* control : {h.control(P::Volume), h.control(P::FilterCutoff)})
+        EXPECT_FALSE(control->isShowing());
+    editor.onPageSelected(2);
+    EXPECT_FALSE(h.control(P::Osc1SquareGain)->isShowing());
+    EXPECT_TRUE(h.control(P::FilterCutoff)->isShowing());
 }
 
 TEST(EditorWindow, ControlsAreTunedForTheProduct)
@@ -195,6 +199,49 @@ TEST(EditorWindow, ControlsAreTunedForTheProduct)
         EXPECT_NE(h.control(index)->iconPath, nullptr) << index;
     EXPECT_FALSE(h.control(P::Peak)->displayTitle);
     EXPECT_FALSE(h.control(P::LfoMeter)->displayTitle);
+    EXPECT_TRUE(h.control(P::AmpAttack)->displayTitle);
+    for (auto index : {P::ModWheelDestination1, P::LfoDestination2, P::EnvelopeDestination1})
+        EXPECT_FALSE(dynamic_cast<DropdownListContainer&>(*h.control(index)).showsArrows) << index;
+    EXPECT_TRUE(dynamic_cast<DropdownListContainer&>(*h.control(P::UnisonTarget)).showsArrows);
+    EXPECT_TRUE(dynamic_cast<RadioContainer&>(*h.control(P::FilterType)).isHorizontal);
+    EXPECT_TRUE(dynamic_cast<RadioContainer&>(*h.control(P::ArpeggiatorPlayMode)).forceAdapt);
+}
+
+TEST(EditorWindow, DestinationListsShowEachTargetInTheColourOfItsSection)
+{
+    EditorHarness h;
+    h.open();
+    auto& list = dynamic_cast<DropdownListContainer&>(*h.control(P::LfoDestination1));
+    auto* parameter = dynamic_cast<Parameter*>(h.processor->kernel->getParameters()->items[P::LfoDestination1]);
+    ASSERT_NE(parameter->destinations, nullptr);
+    const auto& entries = parameter->destinations->entries;
+    // The colours the popup list draws its items in.
+    juce::ComboBox* box = nullptr;
+    for (auto* child : list.getChildren())
+        if (auto* found = dynamic_cast<juce::ComboBox*>(child))
+            box = found;
+    ASSERT_NE(box, nullptr);
+    std::vector<juce::Colour> itemColours;
+    for (juce::PopupMenu::MenuItemIterator it(*box->getRootMenu()); it.next();)
+        itemColours.push_back(it.getItem().colour);
+    ASSERT_EQ(itemColours.size(), entries.size());
+    int checked = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        SCOPED_TRACE(entries[i].name);
+        if (entries[i].name == "None")
+            EXPECT_EQ(itemColours[i], Varnik::background);
+        else if (entries[i].name == "FilterCutoff")
+            EXPECT_EQ(itemColours[i], Varnik::blue);
+        else if (entries[i].name == "Osc2Gain")
+            EXPECT_EQ(itemColours[i], Varnik::green);
+        else if (entries[i].name == "Pitch")
+            EXPECT_EQ(itemColours[i], Varnik::white);
+        else
+            continue;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4);
 }
 
 struct FilterCase
@@ -253,9 +300,12 @@ TEST(EditorWindow, ScreenshotsOfThePages)
 {
     EditorHarness h;
     auto& editor = h.open();
+    Mouse mouse(*h.frame);
     for (int page = 0; page < 3; ++page)
     {
-        editor.onPageSelected(page);
+        auto& tab = *editor.pageSelector->buttons[static_cast<std::size_t>(page)];
+        mouse.click(tab, tab.getLocalBounds().getCentre().toFloat());
+        ASSERT_EQ(h.shownPage(), page);
         h.tick(2);
         const auto image = paint(editor);
         ASSERT_EQ(image.getWidth(), 1200);
