@@ -87,6 +87,10 @@ public:
         p.setValueNotifyingHost(p.convertTo0to1(plain));
     }
 
+    // Writes the parameter values into the value tree (and so into the undo history), as the
+    // value tree's own timer does in a running editor.
+    void flush() { processor->parameters.copyState(); }
+
     // Renders `blocks` blocks of 256 frames at 48 kHz with the MIDI given for the first one.
     void render(int blocks, juce::MidiBuffer first = {})
     {
