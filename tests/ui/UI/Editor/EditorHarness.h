@@ -21,8 +21,22 @@
 #include "UI/Page.h"
 #include "UI/Section.h"
 
+namespace juce
+{
+// The framework's own dispatch of one pending message (its Linux message loop).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace quarzel::ui_test
 {
+
+// Delivers the messages waiting on the message thread (posted commands, async updates).
+inline void pumpMessages()
+{
+    for (int i = 0; i < 200 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
 
 // Sets the usable display width every editor of its lifetime sees (0: no display).
 class DisplayWidth
