@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,11 @@ struct MetricsCase
     float lineWidth, rectLineWidth, horizontalMargin, verticalMargin, valueFont, titleFont;
     float header, pageSelectorHeight, keyboardHeight;
 };
+
+void PrintTo(const MetricsCase& c, std::ostream* os)
+{
+    *os << "opened at " << c.initialHeight << ", now " << c.currentHeight;
+}
 
 class MetricsTable : public ::testing::TestWithParam<MetricsCase>
 {

@@ -165,7 +165,14 @@ private:
 };
 
 // The controls sheet: every control family registers entries from its own test file; one test
-// lays them out by name into build/screenshots/controls.png at the default editor height.
+// lays them out by name into build/screenshots/controls.png at the default editor height:
+//
+//   [[maybe_unused]] const bool volumeEntry = ControlsSheet::add({"Slider volume", 30, 90,
+//       [](ProductFixture& fixture) {
+//           auto control = std::make_unique<SomeContainer>(fixture.parameter("Volume"), "Volume");
+//           control->attach(fixture.state());
+//           return control;
+//       }});
 struct SheetEntry
 {
     std::string name;
