@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "DSPKernel.h"
 #include "Parameters/Parameter.h"
-#include "Processors/PluginProcessor.h"
 
 KnobContainer::KnobContainer(std::string title) : SliderContainer(std::move(title))
 {
@@ -28,28 +26,17 @@ KnobContainer::KnobContainer(Parameter* parameterToEdit, ParameterUI* activity, 
 void KnobContainer::attach(juce::AudioProcessorValueTreeState& newState)
 {
     SliderContainer::attach(newState);
-    activityValue = nullptr;
-    if (activityParameter == nullptr || activityParameter->feedbackCount < 1 || activityParameter->index < 0)
-        return;
-    auto* plugin = dynamic_cast<PluginProcessor*>(&newState.processor);
-    if (plugin == nullptr || plugin->kernel == nullptr)
-        return;
-    const auto index = static_cast<std::size_t>(activityParameter->index);
-    if (index < plugin->kernel->feedbackSlots.size())
-        activityValue = plugin->kernel->feedbackSlots[index];
+    activityValue = activityParameter != nullptr ? FeedbackCells::find(newState, *activityParameter) : FeedbackCells();
 }
 
 void KnobContainer::update()
 {
     SliderContainer::update();
-    if (activityValue == nullptr)
+    if (!activityValue.exists())
         return;
-    float v = activityValue->load(std::memory_order_relaxed);
-    // Takes a positive pulse and leaves 0 in one exchange, so each pulse shows once; a pulse
-    // that arrives meanwhile is taken instead.
-    while (v > 0.0f && !activityValue->compare_exchange_weak(v, 0.0f, std::memory_order_relaxed))
-    {
-    }
+    // A positive pulse is taken and replaced by 0 in one step, so each shows once.
+    const float taken = activityValue.takePositive();
+    const float v = taken > 0.0f ? taken : std::min(activityValue.value(), 0.0f);
     const float a = activity;
     if (!(a > 0.0f) && !(v > 0.0f))
         return;
@@ -75,7 +62,7 @@ juce::Rectangle<float> KnobContainer::getDotBounds() const
 void KnobContainer::paint(juce::Graphics& g)
 {
     UIContainer::paint(g);
-    if (activityValue == nullptr)
+    if (!activityValue.exists())
         return;
     g.setColour(mainColor.withAlpha(0.4f + 0.6f * activity));
     g.fillEllipse(getDotBounds());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -27,8 +26,8 @@ public:
     juce::Rectangle<float> getDotBounds() const;
 
     ParameterUI* activityParameter = nullptr;
-    // The kernel's slot; the knob takes each positive pulse and writes 0 back.
-    std::atomic<float>* activityValue = nullptr;
+    // The kernel's slot of the display-only parameter; the knob takes each positive pulse.
+    FeedbackCells activityValue;
     float activity = 0.0f;
 };
 

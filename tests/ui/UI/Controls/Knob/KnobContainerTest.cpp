@@ -90,7 +90,7 @@ protected:
 // A pulse shows once: the knob takes it and leaves 0; then it fades over six ticks.
 TEST_F(KnobDotTest, PulseIsTakenOnceAndFades)
 {
-    ASSERT_EQ(knob->activityValue, slot);
+    ASSERT_EQ(knob->activityValue.valuePointer(), slot);
     slot->store(1.0f);
     knob->update();
     EXPECT_EQ(knob->activity, 1.0f);
@@ -130,7 +130,7 @@ TEST(KnobContainer, WithoutActivityParameterThereIsNoDot)
     KnobContainer knob(fixture.parameter("LfoFreeRate"), "rate", false, {});
     frame.hold(knob, {0, 0, 60, 80});
     knob.attach(fixture.state());
-    EXPECT_EQ(knob.activityValue, nullptr);
+    EXPECT_FALSE(knob.activityValue.exists());
     knob.update();
     EXPECT_EQ(knob.activity, 0.0f);
     EXPECT_EQ(knob.getSlider().getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
@@ -260,8 +260,7 @@ static const bool knobDotSheet = ControlsSheet::add(
                                                         std::vector<std::string>{});
          control->attach(fixture.state());
          control->setMainColor(Varnik::green);
-         if (control->activityValue != nullptr)
-             control->activityValue->store(1.0f);
+         fixture.processor().kernel->setFeedback(static_cast<unsigned long>(meter->index), 1.0f);
          control->update();
          return control;
      }});

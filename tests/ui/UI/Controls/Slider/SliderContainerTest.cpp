@@ -113,7 +113,7 @@ TEST(SliderContainer, LayoutInUnitsOfTheEditorHeight)
     }
 }
 
-// The spec's worked example: 60 x 200, margins 1.5 and 3, title band 16.67.
+// A fader of 60 x 200 with margins of 1.5 and 3 and a title band of 16.67.
 TEST(SliderContainer, WorkedLayoutExample)
 {
     TestFrame frame;
