@@ -2,7 +2,17 @@
 
 #include <cstdlib>
 
+#include "Editors/ContainerBuilder.h"
+#include "KivoDesign.h"
+#include "KivoEditor.h"
+#include "KivoParameterList.h"
 #include "KivoWebService.h"
+#include "UI/Controls/Filter/FilterContainer.h"
+#include "UI/Controls/Icons/IconPath.h"
+#include "UI/Controls/DropdownList/DropdownListContainer.h"
+#include "UI/Controls/Meters/PeakMeterContainer.h"
+#include "UI/Controls/OnOff/OnOffContainer.h"
+#include "UI/Controls/Radio/RadioContainer.h"
 #include "Preset/PresetParser.h"
 
 KivoProcessor::KivoProcessor(InstrumentDSPKernel* dspKernel, std::string code, PresetManager* library,
@@ -15,8 +25,67 @@ KivoProcessor::~KivoProcessor() = default;
 
 juce::AudioProcessorEditor* KivoProcessor::createEditor()
 {
-    // Stands in until the product's own editor is built.
-    return new juce::GenericAudioProcessorEditor(*this);
+    using P = KivoParameterList;
+    auto* editor = new KivoEditor(*this, new KivoDesign(), new ContainerBuilder());
+    auto control = [editor](P::Index index) { return editor->getControl(static_cast<int>(index)); };
+    auto setIcon = [&control](P::Index index, IconPath* icon) {
+        std::unique_ptr<IconPath> owned(icon);
+        if (auto* c = control(index))
+            c->setIconPath(owned.release());
+    };
+    auto meter = [&control](P::Index index) { return dynamic_cast<PeakMeterContainer*>(control(index)); };
+
+    setIcon(P::Osc1TriangleGain, new TriangleWaveformPath());
+    setIcon(P::Osc1SawtoothGain, new SawtoothWaveformPath());
+    setIcon(P::Osc1SquareGain, new SquareWaveformPath());
+    setIcon(P::Osc1NoiseGain, new NoiseWaveformPath());
+    setIcon(P::Osc1PulseWidth, new PulseWidthPath());
+
+    auto radio = [&control](P::Index index) { return dynamic_cast<RadioContainer*>(control(index)); };
+    if (auto* lfoWaveform = radio(P::LfoWaveform))
+        lfoWaveform->setIsWaveform(true);
+    if (auto* lfoMeter = meter(P::LfoMeter))
+    {
+        lfoMeter->setIsStereo(false);
+        lfoMeter->setIsDecibel(false);
+        lfoMeter->setIsSymmetric(true);
+        lfoMeter->setIsUp(true);
+    }
+    for (auto index : {P::ModWheelDestination1, P::ModWheelDestination2, P::SlideDestination1, P::SlideDestination2,
+                       P::PressureDestination1, P::PressureDestination2, P::LfoDestination1, P::LfoDestination2,
+                       P::EnvelopeDestination1, P::EnvelopeDestination2})
+        if (auto* dropdown = dynamic_cast<DropdownListContainer*>(control(index)))
+            dropdown->useArrows(false);
+    for (auto index : {P::Retrigger, P::FilterState, P::ArpeggiatorState})
+        if (auto* button = dynamic_cast<OnOffContainer*>(control(index)))
+            button->setForceSquare(true);
+    if (auto* peak = meter(P::Peak))
+    {
+        peak->setForceAdapt(true);
+        peak->setIsStereo(false);
+        peak->setIsUp(true);
+    }
+
+    if (auto* filterType = radio(P::FilterType))
+    {
+        filterType->setIsWaveform(true);
+        filterType->setIsHorizontal(true);
+    }
+    for (auto index : {P::AmpAttack, P::EnvelopeAttack})
+        if (auto* c = control(index))
+            c->setDisplayTitle(true);
+    for (auto index : {P::Peak, P::FilterType, P::DoubleFilter, P::LfoMeter, P::LfoWaveform, P::LfoSyncMode})
+        if (auto* c = control(index))
+            c->setDisplayTitle(false);
+
+    for (auto index : {P::ArpeggiatorSyncMode, P::ArpeggiatorPlayMode})
+        if (auto* choice = radio(index))
+            choice->setForceAdapt(true);
+
+    editor->showCurrentFilter();
+    // Built and adjusted: the editor may now hear parameter changes.
+    editor->startListening();
+    return editor;
 }
 
 WebServiceSettings KivoProcessor::webServiceSettings()

@@ -13,7 +13,8 @@ set(SCREENSHOTS ${CMAKE_BINARY_DIR}/screenshots)
 # that the audio stays finite (without automation, that the phrase sounds).
 quarzel_host_test(editor.open_close_while_rendering_automated XVFB
   REGEX "opening 1: editor size [1-9][0-9]*x[1-9][0-9]*\n.*resizable: (yes|no)\nsmallest size: [1-9][0-9]*x[1-9][0-9]* .*opening 6: editor size"
-  ARGS editor ${QUARZEL} --cycles 6 --render-seconds 2 --automate --seed 3 --screenshot ${SCREENSHOTS}/editor.png)
+  ARGS editor ${QUARZEL} --cycles 6 --render-seconds 2 --automate --seed 3 --expect-size 1200x540
+       --screenshot ${SCREENSHOTS}/editor.png)
 quarzel_host_test(editor.open_close_while_rendering XVFB
   ARGS editor ${QUARZEL} --cycles 3 --render-seconds 1 --block 128)
 
@@ -23,13 +24,20 @@ quarzel_host_test(editor.size_mismatch_reported XVFB EXIT 1
   REGEX "FAILED: opening 1: editor size is \"[0-9]+x[0-9]+\", expected \"1x1\""
   ARGS editor ${QUARZEL} --expect-size 1x1)
 
-# Real X pointer input on the editor's first control (with JUCE's generic editor: the Volume
-# slider, whose track runs from x = 134 to 272 in the first row): a click near the track's left
-# end sets a low value; a drag that starts there and ends near the right end leaves a high one,
-# so the value follows the drag and not only the press. Each case: name, option, points, regex.
+# The product editor opens at its design size on the runner's 1920-pixel screen (the display is
+# wider than 1200 / 0.8). The host may not resize it; its corner may, within 600x270 and
+# 1440x648 and keeping 20:9: dragged far past both limits, then back by hand.
+quarzel_host_test(editor.product_size_and_corner_limits XVFB
+  REGEX "opening 1: editor size 1200x540\nresizable: no\n.*size after input: 600x270\n.*size after input: 1440x648\n.*size after input: 1004x452\n"
+  ARGS editor ${QUARZEL} --expect-size 1200x540 --drag 1196,536:100,100 --drag 596,266:1900,1070 --drag 1436,644:1000,100)
+
+# Real X pointer input on the product editor, which opens on its "OSCILLATORS" page: a click
+# high on the OSC 2 gain slider (x 542 to 612, track from y 160 to 455) sets a high gain; a drag
+# upwards on the OSC 2 fine knob (centre 485,418) turns it up from its centre, so the value
+# follows the drag. Each case: name, option, points, regex.
 set(pointer_cases
-  click --click 140,20 "changed: Volume [0-9.]+ -> 0\\.0[0-9]+ "
-  drag --drag 140,20:268,20 "changed: Volume [0-9.]+ -> 0\\.9[0-9]+ ")
+  click --click 577,180 "changed: Osc2Gain [0-9.]+ -> 0\\.9[0-9]+ "
+  drag --drag 485,418:485,330 "changed: Osc2Fine 0\\.500000 -> 0\\.[6-9][0-9]+ ")
 list(LENGTH pointer_cases n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 4)

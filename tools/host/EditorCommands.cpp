@@ -246,6 +246,8 @@ int editor(CommandLine& cl)
         {
             std::cout << "input: " << gesture.describe() << "\n";
             display->perform(gesture, editor->getScreenPosition(), [] { pump(30); });
+            pump(30);
+            std::cout << "size after input: " << sizeText(viewSize(*editor)) << "\n";
         }
 
         if (renderer)

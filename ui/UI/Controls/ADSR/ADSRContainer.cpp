@@ -80,6 +80,7 @@ void ADSRContainer::attach(juce::AudioProcessorValueTreeState& state)
 
 void ADSRContainer::setMainColor(juce::Colour colour)
 {
+    UIContainer::setMainColor(colour);
     for (auto* slider : sliders)
         slider->setMainColor(colour);
 }

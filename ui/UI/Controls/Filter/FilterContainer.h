@@ -14,6 +14,8 @@ public:
     {
     }
 
+    ~FilterContainer() override { detach(); }
+
     // Any thread.
     void setType(BiquadFilterType type) { view->setType(type); }
     void setOrder(int order) { view->setOrder(order); }

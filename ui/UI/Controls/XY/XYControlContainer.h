@@ -105,7 +105,9 @@ public:
 
     std::unique_ptr<T> view;
 
-private:
+protected:
+    // Stops listening. A derived control calls it first in its own destructor, so no listener
+    // call meets the object while its type changes back to this one.
     void detach()
     {
         auto* tree = view->valueTreeState;
@@ -118,6 +120,7 @@ private:
         view->valueTreeState = nullptr;
     }
 
+private:
     std::unique_ptr<XYControlView::ParameterSettings> xSettings;
     std::unique_ptr<XYControlView::ParameterSettings> ySettings;
 };
