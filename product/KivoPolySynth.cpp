@@ -159,9 +159,8 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
     route(voice.envelopeRoute2, K::EnvelopeAmount2, voice.modEnvelopeBuffer.data(), envelopeList, false);
 
     // f. LFO.
-    if (const float* syncRate = buffer(K::LfoSyncRate))
-        voice.lfo->syncRate = syncRate[0];
     Lfo::LfoParameters lfoParameters;
+    lfoParameters.syncRate = buffer(K::LfoSyncRate);
     lfoParameters.rate = buffer(K::LfoFreeRate);
     lfoParameters.offset = buffer(K::LfoSyncOffset);
     voice.lfo->process(voice.lfoBuffer.data(), frames, 0, lfoParameters, trigger);

@@ -80,7 +80,8 @@ quarzel_host_test(instrument.blocks_modulated_filter SEEDED
        --param-text LfoFreeRate=4Hz --param LfoAmount1=1 --param-text FilterResonance=6dB --param DoubleFilter=1
        --param-text PreFilterDrive=12dB ${BLOCK_MATRIX} --expect-notes)
 foreach(preset "Basses/Acid Slide" "Leads/Breathy Flute" "Varnik Signature/Arc Light" "Oskar Brandt/Acid Rain"
-               "Hedda Lindqvist/Brass Swell" "Yuki Tanabe/Chime Pad")
+               "Hedda Lindqvist/Brass Swell" "Yuki Tanabe/Chime Pad" "Varnik Signature/Relay" "Basses/Acid Double"
+               "Oskar Brandt/Factory Floor")
   string(REGEX REPLACE "[^A-Za-z]" "_" id "${preset}")
   quarzel_host_test(instrument.blocks_presets_${id} SEEDED
     ARGS render-matrix ${QUARZEL} --preset "${preset}" --phrase demo --rates 44100 --blocks 32,7,1024,8192

@@ -142,6 +142,7 @@ float FilterStage::maximumCutoffNote() const
 void FilterStage::restartCutoff()
 {
     std::fill(centrePending.begin(), centrePending.end(), 1);
+    filter.refresh();
 }
 
 void FilterStage::process(float* buffer, unsigned long n, unsigned long channel, FilterStageParameters p)

@@ -57,8 +57,8 @@ public:
     // envelope term are read from `from` on.
     void processPart(float* buffer, unsigned long from, unsigned long n, unsigned long channel,
                      FilterStageParameters parameters);
-    // The cutoff smoother starts again at the next cutoff it receives, as after clear; the envelope
-    // goes on.
+    // The cutoff smoother starts again at the next cutoff it receives, as after clear, and the filter
+    // takes its coefficients from it; the envelope goes on.
     void restartCutoff();
 
     // Highest cutoff as a note number: 0.485 x the sample rate.

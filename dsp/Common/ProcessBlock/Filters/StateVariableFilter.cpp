@@ -168,8 +168,8 @@ void StateVariableFilter::process(float* buffer, unsigned long n, unsigned long 
         }
         else if (c.fresh)
         {
-            // No coefficients yet (the grid ran on while the channel rested): take the first inputs
-            // until the next grid point.
+            // No coefficients yet, or a refresh asked for them: take the first inputs until the next
+            // grid point.
             update(c, frequencies != nullptr ? frequencies[i] : p.frequency, qs != nullptr ? qs[i] : p.q);
         }
         const unsigned long length = std::min(n - i, c.untilUpdate);
@@ -178,6 +178,12 @@ void StateVariableFilter::process(float* buffer, unsigned long n, unsigned long 
         c.untilUpdate -= length;
         i += length;
     }
+}
+
+void StateVariableFilter::refresh()
+{
+    for (Channel& c : perChannel)
+        c.fresh = true;
 }
 
 void StateVariableFilter::skip(unsigned long n)

@@ -33,6 +33,9 @@ public:
     // Moves every channel's grid on by n samples without filtering: while its owner rests, the grid
     // keeps time with the calls.
     void skip(unsigned long n);
+    // Every channel takes its coefficients from its next input sample, between grid points as well:
+    // a note that wakes a resting owner is not filtered with the cutoff from before the rest.
+    void refresh();
 
     BiquadFilterType getType() const { return type; }
     int getOrder() const { return order; }
@@ -51,7 +54,7 @@ private:
     struct Channel
     {
         unsigned long untilUpdate = 0; // samples left before the next grid point
-        bool fresh = true;             // no coefficients yet
+        bool fresh = true;             // no coefficients yet, or refresh asked for new ones
         float frequency = 0.0f;
         float q = 0.0f;
         double k = 2.0;  // 1 / Q

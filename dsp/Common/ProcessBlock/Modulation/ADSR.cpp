@@ -277,6 +277,11 @@ void ADSR::process(float* out, unsigned long n, float* gate, float* peak, float*
     else
     {
         fillIncrements(attackIncrements.data(), n, attackLatched, attackBuffer, attackBuffer != nullptr);
+        // While the envelope releases, the latch follows the attack input sample by sample, so a note
+        // that starts within the call takes the attack time of its own sample, as it would at the
+        // start of a call.
+        const float* latchSource = (p.useAttackBuffer && p.attackBuffer != nullptr) ? p.attackBuffer : nullptr;
+        float latchedIncrement = valueIncrement(attackLatched, rate);
         fillIncrements(decayIncrements.data(), n, p.decay, decayBuffer, decayBuffer != nullptr);
         fillIncrements(releaseIncrements.data(), n, p.release, releaseBuffer, releaseBuffer != nullptr);
         const float* attackIncrement = attackIncrements.data();
@@ -285,11 +290,17 @@ void ADSR::process(float* out, unsigned long n, float* gate, float* peak, float*
 
         for (unsigned long i = 0; i < n; ++i)
         {
+            if (i > 0 && latchSource != nullptr && (currentState == Release || currentState == FastRelease)
+                && latchSource[i] != attackLatched)
+            {
+                attackLatched = latchSource[i];
+                latchedIncrement = valueIncrement(attackLatched, rate);
+            }
             const float g = i == 0 ? firstGate : applyEvents(i);
             StepInputs in;
             in.peak = peak != nullptr ? peak[i] : 1.0f;
             in.sustain = sustainBuffer != nullptr ? sustainBuffer[i] : p.sustain;
-            in.attackIncrement = attackIncrement[i];
+            in.attackIncrement = attackBuffer != nullptr ? attackIncrement[i] : latchedIncrement;
             in.decayIncrement = decayIncrement[i];
             in.releaseIncrement = releaseIncrement[i];
             out[i] = step(currentState, currentLevel, startOfRelease, in);

@@ -62,7 +62,9 @@ uint64_t seedFromLibrary()
 }
 } // namespace
 
-Lfo::Lfo() : phaseStore(kMaxBlockFrames, 0.0f), depthBuffer(kMaxBlockFrames, 0.0f), work(kMaxBlockFrames, 0.0f)
+Lfo::Lfo()
+    : phaseStore(kMaxBlockFrames, 0.0f), depthBuffer(kMaxBlockFrames, 0.0f), work(kMaxBlockFrames, 0.0f),
+      syncRateStore(kMaxBlockFrames, 1.0f), heldAStore(kMaxBlockFrames, 0.0f), heldBStore(kMaxBlockFrames, 0.0f)
 {
     random.seed(engineSeed(seedFromLibrary(), 4));
 }
@@ -72,6 +74,7 @@ void Lfo::init(int newChannels, double newSampleRate)
     ProcessBlock::init(newChannels, newSampleRate);
     clear();
     untilRateUpdate = 0;
+    untilSyncRateUpdate = 0;
     smoother.init(newChannels, newSampleRate);
     smoother.blockSize = kMaxBlockFrames;
     random.seed(engineSeed(seedFromLibrary(), 4));
@@ -114,8 +117,26 @@ void Lfo::process(float* out, unsigned long n, unsigned long channel, LfoParamet
     // Owners write tempo and sync rate directly; unusable values leave the last sane timing in force.
     if (isUsable(tempo))
         saneTempo = tempo;
-    if (isUsable(syncRate))
-        saneSyncRate = syncRate;
+    if (channel == 0)
+    {
+        // Grid segments of the sync rate, the buffer read at each segment's first sample.
+        float* rates = syncRateStore.data();
+        for (unsigned long i = 0; i < n;)
+        {
+            if (p.syncRate == nullptr && isUsable(syncRate))
+                saneSyncRate = syncRate;
+            if (untilSyncRateUpdate == 0)
+            {
+                if (p.syncRate != nullptr && isUsable(p.syncRate[i]))
+                    saneSyncRate = p.syncRate[i];
+                untilSyncRateUpdate = rateGrid;
+            }
+            const unsigned long length = std::min(n - i, untilSyncRateUpdate);
+            std::fill(rates + i, rates + i + length, saneSyncRate);
+            untilSyncRateUpdate -= length;
+            i += length;
+        }
+    }
 
     if (syncMode == syncBeat && playing)
         processSynchronised(out, n, channel, p);
@@ -143,12 +164,7 @@ void Lfo::process(float* out, unsigned long n, unsigned long channel, LfoParamet
 
 void Lfo::processSynchronised(float* out, unsigned long n, unsigned long channel, const LfoParameters& p)
 {
-    float period = saneSyncRate * quarterNotesPerWhole; // quarter notes
-    if (waveform == randomWave)
-        period *= 0.5f;
-    if (!isUsable(period))
-        period = 1.0f;
-    const float halfPeriod = period * 0.5f;
+    const float* rates = syncRateStore.data();
 
     // The position in double: in single precision its rounding, and so the waveform, would depend on
     // where the host's blocks begin.
@@ -156,18 +172,25 @@ void Lfo::processSynchronised(float* out, unsigned long n, unsigned long channel
     const double step = static_cast<double>(saneTempo) / (60.0 * sampleRate);
     const bool hasStereo = p.stereoPhase != nullptr;
     const float h = hasStereo ? p.stereoPhase[0] : 0.0f;
-    float shift = 0.0f;
-    if (hasStereo)
-    {
-        if (h >= 0.0f && channel != 0)
-            shift = -h * period;
-        else if (h < 0.0f && channel == 0)
-            shift = h * period;
-    }
     const std::size_t state = channel == 0 ? 0 : 1;
 
     for (unsigned long i = 0; i < n; ++i)
     {
+        float period = rates[i] * quarterNotesPerWhole; // quarter notes
+        if (waveform == randomWave)
+            period *= 0.5f;
+        if (!isUsable(period))
+            period = 1.0f;
+        const float halfPeriod = period * 0.5f;
+        float shift = 0.0f;
+        if (hasStereo)
+        {
+            if (h >= 0.0f && channel != 0)
+                shift = -h * period;
+            else if (h < 0.0f && channel == 0)
+                shift = h * period;
+        }
+
         double x = start + static_cast<double>(i) * step + static_cast<double>(shift);
         if (p.offset != nullptr)
             x += static_cast<double>(p.offset[i] / 100.0f * period);
@@ -219,7 +242,7 @@ float Lfo::freePeriod(const LfoParameters& p, unsigned long i)
 {
     float period;
     if (syncMode == syncBeat && !playing)
-        period = 60.0f / saneTempo * 1000.0f * saneSyncRate * quarterNotesPerWhole;
+        period = 60.0f / saneTempo * 1000.0f * syncRateStore[i] * quarterNotesPerWhole;
     else
     {
         const float rate = p.rate != nullptr ? p.rate[i] : 0.0f;
@@ -232,7 +255,8 @@ float Lfo::freePeriod(const LfoParameters& p, unsigned long i)
     return lastPeriod;
 }
 
-void Lfo::advanceHoldTimer(unsigned long n, float period, const LfoParameters& p, float* trigger)
+void Lfo::advanceHoldTimer(unsigned long n, float period, const LfoParameters& p, float* trigger, float* valuesA,
+                           float* valuesB)
 {
     const float halfPeriod = period * 0.5f;
     const float step = 1000.0f / static_cast<float>(sampleRate);
@@ -252,6 +276,8 @@ void Lfo::advanceHoldTimer(unsigned long n, float period, const LfoParameters& p
                 holdTimer = static_cast<float>(static_cast<double>(holdTimer)
                                                + static_cast<double>(skip) * (static_cast<double>(holdTimer + step)
                                                                               - static_cast<double>(holdTimer)));
+                std::fill(valuesA + i, valuesA + i + skip, heldA);
+                std::fill(valuesB + i, valuesB + i + skip, heldB);
                 i += skip;
                 continue;
             }
@@ -261,6 +287,8 @@ void Lfo::advanceHoldTimer(unsigned long n, float period, const LfoParameters& p
                 heldA = heldB = drawRandom();
                 holdTimer -= halfPeriod;
             }
+            valuesA[i] = heldA;
+            valuesB[i] = heldB;
             ++i;
         }
         return;
@@ -295,6 +323,8 @@ void Lfo::advanceHoldTimer(unsigned long n, float period, const LfoParameters& p
             if (h == 0.0f && heldA != heldB)
             {
                 heldA = heldB = drawRandom();
+                valuesA[i] = heldA;
+                valuesB[i] = heldB;
                 continue;
             }
             if (holdTimer >= std::abs(h) * period)
@@ -305,6 +335,8 @@ void Lfo::advanceHoldTimer(unsigned long n, float period, const LfoParameters& p
                 holdTimer -= halfPeriod;
             }
         }
+        valuesA[i] = heldA;
+        valuesB[i] = heldB;
     }
 }
 
@@ -330,10 +362,17 @@ void Lfo::processFree(float* out, unsigned long n, unsigned long channel, const 
                 untilRateUpdate = rateGrid;
             }
             const unsigned long length = std::min(n - i, untilRateUpdate);
+            // The held values sample by sample, so a draw shows at its own sample wherever the calls split.
             if (holdTimerOn)
-                advanceHoldTimer(length, gridPeriod, p, trigger != nullptr ? trigger + i : nullptr);
+                advanceHoldTimer(length, gridPeriod, p, trigger != nullptr ? trigger + i : nullptr, heldAStore.data() + i,
+                                 heldBStore.data() + i);
+            else
+            {
+                std::fill(heldAStore.data() + i, heldAStore.data() + i + length, heldA);
+                std::fill(heldBStore.data() + i, heldBStore.data() + i + length, heldB);
+            }
             if (waveform == randomWave)
-                SignalProcessing::fill(out + i, heldA, length);
+                std::memcpy(out + i, heldAStore.data() + i, length * sizeof(float));
 
             const double increment = gridPeriod > 0.0f ? (1000.0 / gridPeriod) / sampleRate : 0.0;
             if (!restarts && increment * static_cast<double>(length) < 1.0e9)
@@ -396,9 +435,9 @@ void Lfo::processFree(float* out, unsigned long n, unsigned long channel, const 
             SignalProcessing::limit(phases, 0.5f, -1.0f, out, n);
             break;
         case randomWave:
-            // Channel 0 took its held value grid segment by grid segment above.
+            // Channel 0 took its held values above; the others take those channel 0 left for them.
             if (channel != 0)
-                SignalProcessing::fill(out, heldB, n);
+                std::memcpy(out, heldBStore.data(), n * sizeof(float));
             break;
         default:
             // sin(2 pi p - pi / 2): starts at -1

@@ -42,6 +42,7 @@ public:
         float* offset = nullptr;      // percent of a period, per sample (synchronised form)
         float* stereoPhase = nullptr; // cycles between channel 0 and the others; its first sample picks the direction
         float* depth = nullptr;       // percent, per sample
+        const float* syncRate = nullptr; // whole notes, read every rateGrid samples; null: the syncRate member
     };
 
     Lfo();
@@ -69,7 +70,7 @@ public:
     bool playing = false;
     float tempo = 120.0f;              // BPM
     float quarterNotesPerWhole = 4.0f; // the sync rate is a fraction of a whole note
-    float syncRate = 1.0f;             // the synchronised period in whole notes; written before every call
+    float syncRate = 1.0f;             // the synchronised period in whole notes when no buffer gives it
     int64_t numerator = 4;
     BiquadFilter smoother { BiquadFilterType::lowPass, 1, 1 };
     int waveform = sineWave;
@@ -82,14 +83,16 @@ public:
     // Generator of the random waveform: lock-free, so it may be drawn on the audio thread.
     RandomGenerator random;
 
-    // The free rate is read every rateGrid samples on a grid that runs on across calls, so where a
-    // host splits its blocks does not change the phase.
+    // The free and sync rates are read every rateGrid samples on a grid that runs on across calls, so
+    // where a host splits its blocks does not change the phase.
     static constexpr unsigned long rateGrid = 64;
 
 private:
     void processSynchronised(float* out, unsigned long n, unsigned long channel, const LfoParameters& p);
     void processFree(float* out, unsigned long n, unsigned long channel, const LfoParameters& p, float* trigger);
-    void advanceHoldTimer(unsigned long n, float period, const LfoParameters& p, float* trigger);
+    // Moves the random hold timer over n samples and writes the held values of every sample.
+    void advanceHoldTimer(unsigned long n, float period, const LfoParameters& p, float* trigger, float* valuesA,
+                          float* valuesB);
     // Uniform in -1 ... 1, like rand() / 2^31 x 2 - 1.
     float drawRandom();
     // Period in ms of the free forms, or the last sane one when the timing is unusable.
@@ -99,6 +102,9 @@ private:
     std::vector<float> phaseStore;
     std::vector<float> depthBuffer;
     std::vector<float> work;
+    std::vector<float> syncRateStore; // sync rate per sample of the call, written by channel 0
+    std::vector<float> heldAStore;    // held random values per sample of the call, channel 0
+    std::vector<float> heldBStore;    // and of the other channels
 
     // Last usable timing: a tempo, a sync rate or a period that is not finite or not positive is ignored.
     float saneTempo = 120.0f;
@@ -106,4 +112,5 @@ private:
     float lastPeriod = 1000.0f;
     unsigned long untilRateUpdate = 0;
     float gridPeriod = 1000.0f;
+    unsigned long untilSyncRateUpdate = 0;
 };

@@ -216,7 +216,7 @@ void Arpeggiator::process(float* triggers, unsigned long n, unsigned long offset
 {
     updateStepLength();
 
-    for (unsigned long i = 0; i < n; ++i)
+    for (unsigned long i = offset; i < offset + n; ++i)
     {
         if (restart != nullptr && restart[i] > 0.0f)
             restartRequested = true;

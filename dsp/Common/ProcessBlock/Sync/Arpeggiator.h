@@ -57,8 +57,8 @@ public:
     // Keeps the host tempo for the tempo-synced step length.
     void updateContext(MusicalContextStruct context, TransportStateStruct transport);
 
-    // Runs n samples over the trigger buffer; event times in outputNotes are the indices 0..n-1.
-    // offset is not used; restart (may be null) restarts from the first group where it is > 0.
+    // Runs samples offset .. offset + n - 1 of the trigger buffer (and of restart); event times in
+    // outputNotes are those indices. restart (may be null) restarts from the first group where it is > 0.
     void process(float* triggers, unsigned long n, unsigned long offset, const float* restart);
 
     // Rebuilds the sequence from the held notes and the settings that shape it.

@@ -77,7 +77,8 @@ public:
             TransportStateStruct transport;
             transport.isPlaying = playing;
             stage.updateContext(context, transport);
-            stage.process(static_cast<uint64_t>(n), 0, rate.data(), freeRate.data(), nullptr, nullptr);
+            const float* syncRate = rateStream.empty() ? rate.data() : rateStream.data() + start;
+            stage.process(static_cast<uint64_t>(n), 0, syncRate, freeRate.data(), nullptr, nullptr);
             collect(start);
         }
         now += total;
@@ -113,6 +114,7 @@ public:
     NotesState held;
     std::vector<float> rate;
     std::vector<float> freeRate;
+    std::vector<float> rateStream; // when set, the sync rate of every sample from the start on
     std::vector<Event> events;
     double sampleRate = 44100.0;
     double tempo = 120.0;
@@ -268,7 +270,10 @@ TEST(ArpStageTest, SwingAndChanceBuffers)
                           Case{0.0f, -1.0, -5.0f, 0.0}, Case{100.0f, 1.0, 100.0f, 100.0}})
     {
         SCOPED_TRACE(c.swing);
-        stage.process(8, 0, nullptr, nullptr, &c.swing, &c.chance);
+        // One grid segment per call: each call reads its buffers afresh.
+        const std::vector<float> swing(ArpStage::rateGrid, c.swing);
+        const std::vector<float> chance(ArpStage::rateGrid, c.chance);
+        stage.process(ArpStage::rateGrid, 0, nullptr, nullptr, swing.data(), chance.data());
         EXPECT_DOUBLE_EQ(stage.clock->swing, c.clockSwing);
         EXPECT_DOUBLE_EQ(stage.arpeggiator->chance, c.arpChance);
     }
@@ -378,6 +383,43 @@ TEST(ArpStageTest, NoteTimesDoNotDependOnTheBlockSize)
                     << r << " " << k;
                 EXPECT_EQ(renders[r][k].note, renders[0][k].note);
                 EXPECT_EQ(renders[r][k].velocity, renders[0][k].velocity);
+            }
+        }
+    }
+}
+
+// A sync rate that ramps (as after a preset load, over 20 ms) times the steps alike whatever the call
+// lengths: the rate is read on a grid that runs on across calls, not at each call's start.
+TEST(ArpStageTest, RampingSyncRateTimesTheStepsAlikeAtEveryBlockSize)
+{
+    constexpr int64_t total = 44100;
+    std::vector<float> ramp(total, 1.0f / 64.0f);
+    for (int64_t i = 0; i < 882; ++i)
+        ramp[static_cast<std::size_t>(i)] = 0.25f + (1.0f / 64.0f - 0.25f) * static_cast<float>(i) / 882.0f;
+    for (int syncMode : {1, 2})
+    {
+        SCOPED_TRACE(::testing::Message() << "mode " << syncMode);
+        std::vector<std::vector<Event>> renders;
+        for (int64_t block : {32, 1, 7, 100, 4096})
+        {
+            StageRig rig;
+            rig.rateStream = ramp;
+            rig.stage.updateParameter(kSyncModeIndex, static_cast<float>(syncMode));
+            rig.stage.updateParameter(kPlayModeIndex, 1.0f);
+            rig.hold({60, 64, 67});
+            rig.restart();
+            rig.run(total, block);
+            renders.push_back(rig.events);
+        }
+        // At 1/64 the steps come every 1378 samples: about 30 in the second.
+        ASSERT_GE(renders[0].size(), 50u);
+        for (std::size_t r = 1; r < renders.size(); ++r)
+        {
+            ASSERT_EQ(renders[r].size(), renders[0].size()) << r;
+            for (std::size_t k = 0; k < renders[0].size(); ++k)
+            {
+                EXPECT_EQ(renders[r][k].time, renders[0][k].time) << r << " " << k;
+                EXPECT_EQ(renders[r][k].note, renders[0][k].note) << r << " " << k;
             }
         }
     }

@@ -163,6 +163,64 @@ TEST(StateVariableFilter, HowCallsSplitDoesNotChangeTheOutput)
         ASSERT_EQ(afterRest[i], afterSilence[i]) << i;
 }
 
+// A note that wakes a resting filter mid-grid takes its coefficients from its own first sample
+// after a refresh, not from the last grid point before the rest, which lies where the owner's calls
+// happened to end: the output from the note on is the same however the calls split.
+TEST(StateVariableFilter, RefreshAtANoteAfterARestDoesNotDependOnTheCalls)
+{
+    const std::size_t n = 9000;
+    const std::size_t silentFrom = 1500; // the input ends here; the owner rests once the tail has died away
+    const std::size_t note = 5030;       // mid-grid
+    auto input = noise(n, 5);
+    std::fill(input.begin() + silentFrom, input.begin() + note, 0.0f);
+    std::vector<float> frequency(n), q(n, 12.0f);
+    for (std::size_t i = 0; i < n; ++i)
+        frequency[i] = i < note ? 2000.0f - 1700.0f * static_cast<float>(i) / static_cast<float>(note) : 5000.0f;
+
+    auto render = [&](std::size_t callLength) {
+        StateVariableFilter filter(BiquadFilterType::lowPass, 2, 2);
+        filter.init(1, rate);
+        std::vector<float> out = input;
+        auto run = [&](std::size_t at, std::size_t length) {
+            BiquadFilterParameters p;
+            p.frequencyBuffer = frequency.data() + at;
+            p.useFrequencyBuffer = true;
+            p.qBuffer = q.data() + at;
+            p.useQBuffer = true;
+            filter.process(out.data() + at, length, 0, p);
+        };
+        for (std::size_t at = 0; at < n; at += callLength)
+        {
+            const std::size_t length = std::min(callLength, n - at);
+            const bool noteInCall = note >= at && note < at + length;
+            if (at >= silentFrom && at < note && !noteInCall && filter.tailLevel(0) < 1.0e-6f)
+            {
+                filter.skip(length); // resting
+                std::fill(out.begin() + static_cast<long>(at), out.begin() + static_cast<long>(at + length), 0.0f);
+                continue;
+            }
+            if (!noteInCall)
+            {
+                run(at, length);
+                continue;
+            }
+            run(at, note - at);
+            filter.refresh();
+            run(note, at + length - note);
+        }
+        return out;
+    };
+    const auto reference = render(32);
+    for (std::size_t length : {1u, 7u, 100u, 4096u})
+    {
+        const auto out = render(length);
+        float largest = 0.0f;
+        for (std::size_t i = note; i < n; ++i)
+            largest = std::max(largest, std::abs(out[i] - reference[i]));
+        EXPECT_LT(largest, 1e-5f) << "calls of " << length;
+    }
+}
+
 // The voice filter under fast cutoff modulation stays within a few dB of the loudest response it
 // has held still anywhere in the modulation's range: random settings of type, order, resonance
 // (up to +24 dB), input levels and square or sine modulation up to 80 Hz. A resonance swept across

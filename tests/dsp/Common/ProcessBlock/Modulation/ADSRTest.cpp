@@ -311,6 +311,41 @@ TEST(ADSR, AttackTimeIsLatchedWhileIdle)
     }
 }
 
+// A note that starts within a call takes the attack time of its own sample, as when a call starts at
+// it: an attack ramping down (after a preset load) gives the same envelope whatever the call lengths.
+TEST(ADSR, NoteWithinACallLatchesTheAttackOfItsSample)
+{
+    constexpr std::size_t total = 8000;
+    std::vector<float> attack(total, 0.0f), gate(total, 0.0f), peak(total, 1.0f);
+    for (std::size_t i = 0; i < 960; ++i)
+        attack[i] = 50.0f * (1.0f - static_cast<float>(i) / 960.0f); // 50 ms down to 0 over 20 ms
+    for (std::size_t i = 2756; i < 4100; ++i)
+        gate[i] = 1.0f;
+    for (std::size_t i = 5000; i < 6000; ++i)
+        gate[i] = 1.0f;
+
+    const auto render = [&](std::size_t block)
+    {
+        ADSR envelope;
+        envelope.init(1, kRate);
+        ADSR::ADSRParameters p = times(0.0f, 100.0f, 0.5f, 30.0f);
+        std::vector<float> out(total);
+        for (std::size_t start = 0; start < total; start += block)
+        {
+            const std::size_t n = std::min(block, total - start);
+            p.attackBuffer = attack.data() + start;
+            p.useAttackBuffer = true;
+            envelope.process(out.data() + start, n, gate.data() + start, peak.data() + start, nullptr, p);
+        }
+        return out;
+    };
+    const std::vector<float> reference = render(32);
+    // The attack time at the note is 0: full level at once (the output follows one sample late).
+    EXPECT_FLOAT_EQ(reference[2757], 1.0f);
+    for (std::size_t block : { 1u, 7u, 100u, 4096u })
+        EXPECT_EQ(render(block), reference) << "block " << block;
+}
+
 TEST(ADSR, ClearAndInit)
 {
     Driver d;

@@ -239,8 +239,8 @@ TEST(Lfo, TriggerModeRestartsThePhase)
 
 TEST(Lfo, RandomWaveformDrawsOncePerHalfPeriod)
 {
-    // Free at 1 Hz: the value changes every half second, only on the rate grid, wherever the calls
-    // (of 4000 samples here) begin.
+    // Free at 1 Hz: the value changes every half second, at the sample of the draw, wherever the
+    // calls (of 4000 samples here) begin.
     Rig rig(48000.0, 1.0f, 4000);
     rig.lfo.waveform = Lfo::randomWave;
     std::vector<float> all;
@@ -253,15 +253,19 @@ TEST(Lfo, RandomWaveformDrawsOncePerHalfPeriod)
     // plenty); from there on one draw per half period.
     const std::size_t settled = 12000;
     std::vector<float> values { all[settled - 1] };
+    std::vector<std::size_t> changedAt;
     for (std::size_t i = settled; i < all.size(); ++i)
     {
         ASSERT_GE(all[i], -1.0f);
         ASSERT_LE(all[i], 1.0f);
         if (all[i] == all[i - 1])
             continue;
-        EXPECT_EQ(i % Lfo::rateGrid, 0u) << "a change off the grid at sample " << i;
+        changedAt.push_back(i);
         values.push_back(all[i]);
     }
+    // 24000 samples apart, give or take the single-precision timer's drift.
+    for (std::size_t k = 1; k < changedAt.size(); ++k)
+        EXPECT_NEAR(static_cast<double>(changedAt[k] - changedAt[k - 1]), 24000.0, 10.0) << changedAt[k];
     const auto changes = values.size() - 1;
     EXPECT_GE(changes, 6u);
     EXPECT_LE(changes, 8u);
@@ -271,10 +275,13 @@ TEST(Lfo, RandomWaveformDrawsOncePerHalfPeriod)
     Rig triggered(48000.0, 0.01f, 64);
     triggered.lfo.waveform = Lfo::randomWave;
     triggered.lfo.syncMode = Lfo::syncTrigger;
-    const float first = triggered.render(64, 64, true)[0];
+    const float first = triggered.render(64, 64, true).back(); // after the first draws of the high timer
     EXPECT_EQ(triggered.render(64, 64, true)[0], first); // a 50 s half period: nothing new
     triggered.trigger[3] = 1.0f;
-    EXPECT_NE(triggered.render(64, 64, true)[0], first);
+    const std::vector<float> drawn = triggered.render(64, 64, true);
+    EXPECT_EQ(drawn[2], first);
+    EXPECT_NE(drawn[3], first);
+    EXPECT_EQ(drawn[63], drawn[3]);
 
     // Beat mode: a new value at the start of every half period of the synchronised rate.
     Rig beat(48000.0, 1.0f, 1);
@@ -291,6 +298,65 @@ TEST(Lfo, RandomWaveformDrawsOncePerHalfPeriod)
     EXPECT_NE(held[2], held[1]);     // crossing 0.5 draws
     EXPECT_EQ(held[3], held[2]);
     EXPECT_NE(held[5], held[4]);     // crossing 1.0 draws again
+}
+
+// A sync rate that ramps (as after a preset load, over 20 ms) gives the same waveform whatever the
+// call lengths, locked to the playing host or running on its own while it stops; random values
+// change at the sample of their draw.
+TEST(Lfo, RampingSyncRateGivesTheSameWaveformAtEveryBlockSize)
+{
+    constexpr double sampleRate = 44100.0;
+    constexpr double tempo = 120.0;
+    constexpr std::size_t total = 12000;
+    std::vector<float> ramp(total, 1.0f / 16.0f);
+    for (std::size_t i = 0; i < 882; ++i)
+        ramp[i] = 0.25f + (1.0f / 16.0f - 0.25f) * static_cast<float>(i) / 882.0f;
+
+    const auto render = [&](bool playing, int waveform, std::size_t block)
+    {
+        Lfo lfo;
+        lfo.init(1, sampleRate);
+        lfo.random.seed(7);
+        lfo.syncMode = Lfo::syncBeat;
+        lfo.waveform = waveform;
+        std::vector<float> rate(total, 3.0f), out(total);
+        for (std::size_t start = 0; start < total; start += block)
+        {
+            const std::size_t n = std::min(block, total - start);
+            MusicalContextStruct context;
+            context.tempo = tempo;
+            context.ppqPosition = static_cast<double>(start) * tempo / 60.0 / sampleRate;
+            TransportStateStruct transport;
+            transport.isPlaying = playing;
+            lfo.processContext(context, transport, 0);
+            Lfo::LfoParameters p;
+            p.rate = rate.data() + start;
+            p.syncRate = ramp.data() + start;
+            lfo.process(out.data() + start, n, 0, p, nullptr);
+        }
+        return out;
+    };
+
+    for (bool playing : {true, false})
+        for (int waveform : {Lfo::sineWave, Lfo::rampUpWave, Lfo::randomWave})
+        {
+            SCOPED_TRACE(::testing::Message() << "playing " << playing << " waveform " << waveform);
+            const std::vector<float> reference = render(playing, waveform, 32);
+            for (std::size_t block : {1u, 7u, 100u, 4096u})
+            {
+                const std::vector<float> out = render(playing, waveform, block);
+                std::size_t differing = 0;
+                float largest = 0.0f;
+                for (std::size_t i = 0; i < total; ++i)
+                {
+                    const float d = std::abs(out[i] - reference[i]);
+                    largest = std::max(largest, d);
+                    differing += d > 1e-3f ? 1 : 0;
+                }
+                // A random step may land one sample apart where the position rounds differently.
+                EXPECT_LE(differing, waveform == Lfo::sineWave ? 0u : 4u) << "block " << block << " largest " << largest;
+            }
+        }
 }
 
 // The free hold timer advances by 1000 / sampleRate ms per sample, in single precision, and draws a
