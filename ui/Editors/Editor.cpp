@@ -103,7 +103,7 @@ Editor::~Editor()
 
 void Editor::setModulationFeedback(bool on)
 {
-    processor->kernel->modulationFeedbackOn.store(on, std::memory_order_relaxed);
+    processor->setModulationFeedback(on);
 }
 
 int Editor::getPageCount() const
