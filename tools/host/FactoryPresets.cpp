@@ -1,6 +1,7 @@
 #include "FactoryPresets.h"
 
 #include "PluginState.h"
+#include "PresetSource.h"
 
 #include <PresetData.h>
 
@@ -53,46 +54,32 @@ void FactoryPresets::load(PluginHost& host, const juce::String& wanted)
         throw HostFailure { "the factory library has no preset \"" + wanted + "\"" };
 
     std::unique_ptr<juce::InputStream> stream(zip.createStreamForEntry(index));
-    const auto document = stream != nullptr ? juce::parseXML(stream->readEntireStreamAsString()) : nullptr;
-    auto* dictionary = document != nullptr ? document->getChildByName("dict") : nullptr;
-    if (dictionary == nullptr)
+    PresetFile preset;
+    juce::String error;
+    if (stream == nullptr || !PresetSource::parsePropertyList(stream->readEntireStreamAsString(), preset, error))
         throw HostFailure { "the factory preset \"" + wanted + "\" does not read as a property list" };
 
     // The instance's own state, in the plug-in's units, to write the preset into. Factory presets
     // hold every parameter; one that does not is refused rather than half applied.
-    juce::String error;
     const auto saved = PluginState::decode(host.saveState(), error);
     const auto tree = saved ? saved->getProcessorXml() : nullptr;
     if (tree == nullptr)
         throw HostFailure { "the plug-in's state does not read as XML" + (error.isEmpty() ? juce::String() : ": " + error) };
 
     juce::StringArray texts;
-    juce::String key;
-    for (auto* element : dictionary->getChildIterator())
+    for (const auto& value : preset.values)
     {
-        const auto tag = element->getTagName();
-        if (tag == "key")
-        {
-            key = element->getAllSubText();
-            continue;
-        }
-        auto* param = tree->getChildByAttribute("id", key);
+        auto* param = tree->getChildByAttribute("id", value.key);
         if (param == nullptr)
             continue;
-        if (tag == "real" || tag == "integer")
-            param->setAttribute("value", element->getAllSubText().trim());
-        else if (tag == "string")
-            texts.add(key + "=" + element->getAllSubText());
+        if (value.isString)
+            texts.add(value.key + "=" + value.text);
+        else
+            param->setAttribute("value", value.text.trim());
     }
     for (auto* param : tree->getChildWithTagNameIterator("PARAM"))
-    {
-        const auto id = param->getStringAttribute("id");
-        bool found = false;
-        for (auto* element : dictionary->getChildWithTagNameIterator("key"))
-            found = found || element->getAllSubText() == id;
-        if (!found)
-            throw HostFailure { "the factory preset \"" + wanted + "\" leaves out " + id };
-    }
+        if (preset.find(param->getStringAttribute("id")) == nullptr)
+            throw HostFailure { "the factory preset \"" + wanted + "\" leaves out " + param->getStringAttribute("id") };
     tree->setAttribute("PresetName", wanted.fromLastOccurrenceOf("/", false, false));
     tree->setAttribute("HasPresetBeenModified", 0);
     juce::MemoryBlock processorData;

@@ -12,6 +12,22 @@ bool ParameterEdit::bind(juce::AudioProcessorValueTreeState& newState, const juc
     return hostParameter != nullptr;
 }
 
+bool ParameterEdit::bindAndListen(juce::AudioProcessorValueTreeState& newState, const juce::String& id,
+                                  juce::AudioProcessorValueTreeState::Listener& listener)
+{
+    if (!bind(newState, id))
+        return false;
+    newState.addParameterListener(id, &listener);
+    listener.parameterChanged(id, getPlainValue());
+    return true;
+}
+
+void ParameterEdit::stopListening(juce::AudioProcessorValueTreeState::Listener& listener)
+{
+    if (state != nullptr && hostParameter != nullptr)
+        state->removeParameterListener(hostParameter->paramID, &listener);
+}
+
 void ParameterEdit::beginUndoStep(juce::AudioProcessorValueTreeState& state)
 {
     if (state.undoManager == nullptr)

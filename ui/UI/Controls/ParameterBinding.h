@@ -17,6 +17,12 @@ class ParameterEdit
 public:
     // Binds to the host parameter whose id is `id`; false (and unbound) when there is none.
     bool bind(juce::AudioProcessorValueTreeState& state, const juce::String& id);
+    // Binds as bind does, registers `listener` for the parameter and hands it the current plain
+    // value; false, with nothing registered, when the state has no such parameter.
+    bool bindAndListen(juce::AudioProcessorValueTreeState& state, const juce::String& id,
+                       juce::AudioProcessorValueTreeState::Listener& listener);
+    // Unregisters a listener that bindAndListen registered; nothing when unbound.
+    void stopListening(juce::AudioProcessorValueTreeState::Listener& listener);
     bool isBound() const { return hostParameter != nullptr; }
     juce::RangedAudioParameter* getHostParameter() const { return hostParameter; }
     juce::AudioProcessorValueTreeState* getState() const { return state; }

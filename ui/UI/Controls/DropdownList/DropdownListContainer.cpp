@@ -59,8 +59,7 @@ DropdownListContainer::DropdownListContainer(ParameterBase* parameterToEdit, std
 
 DropdownListContainer::~DropdownListContainer()
 {
-    if (state != nullptr && choiceParameter != nullptr)
-        state->removeParameterListener(parameterId, this);
+    edit.stopListening(*this);
     comboBox->hidePopup();
     comboBox->onChange = nullptr;
     clearPopup();
@@ -224,14 +223,12 @@ void DropdownListContainer::attach(juce::AudioProcessorValueTreeState& newState)
     if (state != nullptr)
         return;
     parameterId = juce::String(choiceParameter->name);
-    if (!edit.bind(newState, parameterId))
+    if (!edit.bindAndListen(newState, parameterId, *this))
     {
         pending.store(true);
         return;
     }
-    newState.addParameterListener(parameterId, this);
     state = &newState;
-    parameterChanged(parameterId, edit.getPlainValue());
 }
 
 void DropdownListContainer::parameterChanged(const juce::String&, float value)

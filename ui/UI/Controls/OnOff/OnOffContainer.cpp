@@ -19,8 +19,7 @@ OnOffContainer::OnOffContainer(Parameter* parameterToEdit, std::string text, std
 
 OnOffContainer::~OnOffContainer()
 {
-    if (valueTreeState != nullptr)
-        valueTreeState->removeParameterListener(parameterId, this);
+    edit.stopListening(*this);
     button->setLookAndFeel(nullptr);
     button.reset();
 }
@@ -45,11 +44,8 @@ void OnOffContainer::attach(juce::AudioProcessorValueTreeState& state)
     if (parameter == nullptr || valueTreeState != nullptr)
         return;
     parameterId = juce::String(parameter->name);
-    if (!edit.bind(state, parameterId))
-        return;
-    state.addParameterListener(parameterId, this);
-    valueTreeState = &state;
-    parameterChanged(parameterId, edit.getPlainValue());
+    if (edit.bindAndListen(state, parameterId, *this))
+        valueTreeState = &state;
 }
 
 void OnOffContainer::parameterChanged(const juce::String&, float value)

@@ -30,8 +30,7 @@ RadioContainer::RadioContainer(Parameter* parameterToEdit, std::string text, std
 
 RadioContainer::~RadioContainer()
 {
-    if (valueTreeState != nullptr)
-        valueTreeState->removeParameterListener(parameterId, this);
+    edit.stopListening(*this);
     for (auto& button : buttons)
         button->setLookAndFeel(nullptr);
     buttons.clear();
@@ -55,11 +54,8 @@ void RadioContainer::attach(juce::AudioProcessorValueTreeState& state)
     if (parameter == nullptr || valueTreeState != nullptr)
         return;
     parameterId = juce::String(parameter->name);
-    if (!edit.bind(state, parameterId))
-        return;
-    state.addParameterListener(parameterId, this);
-    valueTreeState = &state;
-    parameterChanged(parameterId, edit.getPlainValue());
+    if (edit.bindAndListen(state, parameterId, *this))
+        valueTreeState = &state;
 }
 
 void RadioContainer::parameterChanged(const juce::String&, float value)
