@@ -12,12 +12,12 @@ ADSRContainer::ADSRContainer(Parameter* first, std::vector<Parameter*> others, s
     parameters.insert(parameters.end(), others.begin(), others.end());
     for (std::size_t i = 0; i < parameters.size(); ++i)
     {
-        auto* slider = new ADSRStageSlider(parameters[i], "");
+        auto* slider = new SliderContainer(parameters[i], "", false, {});
         slider->setUseMargins(false, false);
         if (i <= 3)
         {
             slider->setDisplayTitle(false);
-            slider->slider.onValueChange = [this] { valueDidChange(); };
+            slider->slider->onValueChange = [this] { valueDidChange(); };
         }
         else if (parameters[i] != nullptr && parameters[i]->name.find("Velocity") != std::string::npos)
         {
@@ -95,7 +95,7 @@ float ADSRContainer::getValueForParameter(int i) const
 {
     if (i < 0 || i >= static_cast<int>(sliders.size()))
         return 0.0f;
-    auto& s = sliders[static_cast<std::size_t>(i)]->slider;
+    auto& s = *sliders[static_cast<std::size_t>(i)]->slider;
     return static_cast<float>(s.valueToProportionOfLength(s.getValue()));
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "UI/Controls/ADSR/ADSRShape.h"
-#include "UI/Controls/ADSR/ADSRStageSlider.h"
+#include "UI/Controls/Slider/SliderContainer.h"
 #include "UI/Controls/UIContainer.h"
 
 class Parameter;
@@ -31,6 +31,6 @@ public:
     std::vector<ControlParameter> getRightClickParameters(const juce::MouseEvent& event) override;
 
     std::vector<Parameter*> parameters;
-    std::vector<ADSRStageSlider*> sliders;
+    std::vector<SliderContainer*> sliders;
     ADSRShape* outline = nullptr;
 };

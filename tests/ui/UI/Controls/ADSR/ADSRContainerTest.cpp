@@ -142,7 +142,7 @@ TEST(ADSRContainer, ColumnsTitlesAndOutlineAtEveryEditorHeight)
                 << i;
             EXPECT_FALSE(e.sliders[static_cast<std::size_t>(i)]->displayTitle);
             // Stage sliders fill their column.
-            EXPECT_EQ(e.sliders[static_cast<std::size_t>(i)]->slider.getBounds(),
+            EXPECT_EQ(e.sliders[static_cast<std::size_t>(i)]->slider->getBounds(),
                       e.sliders[static_cast<std::size_t>(i)]->getLocalBounds());
         }
         // The velocity column: narrower on its left by 7.5 % of a full-width column, from the top margin.
@@ -152,7 +152,7 @@ TEST(ADSRContainer, ColumnsTitlesAndOutlineAtEveryEditorHeight)
                                        static_cast<int>(cw - inset / 2.0f), static_cast<int>(h - b - t)));
         EXPECT_EQ(e.sliders[4]->getTitle(), "VELOCITY");
         EXPECT_TRUE(e.sliders[4]->displayTitle);
-        EXPECT_EQ(e.sliders[4]->slider.getY(), static_cast<int>(e.sliders[4]->titleHeight));
+        EXPECT_EQ(e.sliders[4]->slider->getY(), static_cast<int>(e.sliders[4]->titleHeight));
         const float lw = frame.metrics.getLineWidth();
         EXPECT_EQ(e.outline->getBounds(),
                   juce::Rectangle<int>(static_cast<int>(l), static_cast<int>(top + lw), static_cast<int>(4.0f * (w - 2.0f * l) / 5.0f),
@@ -207,7 +207,7 @@ TEST(ADSRContainer, EditsAreOneUndoStepEachWithOneGesture)
     state.undoManager->clearUndoHistory();
     Mouse mouse(frame);
 
-    auto& attack = envelope->sliders[0]->slider;
+    auto& attack = *envelope->sliders[0]->slider;
     GestureRecorder gestures(*state.getParameter("AmpAttack"));
     const float before = state.getParameter("AmpAttack")->getValue();
     const float x = 0.5f * static_cast<float>(attack.getWidth());
@@ -224,12 +224,13 @@ TEST(ADSRContainer, EditsAreOneUndoStepEachWithOneGesture)
     // Counting undoes and redoes every step: values the test itself sent.
     gestures.valuesOutsideGestures = 0;
 
-    // Double click: back to the default, one more step.
+    // Double click: the first press sets the value under the pointer (a step, as on every fader),
+    // the second returns to the default (another step).
     mouse.doubleClick(attack, {x, 0.5f * static_cast<float>(attack.getHeight())});
     EXPECT_NEAR(state.getParameter("AmpAttack")->getValue(), state.getParameter("AmpAttack")->getDefaultValue(), 1e-4f);
     EXPECT_EQ(gestures.valuesOutsideGestures, 0);
     EXPECT_EQ(gestures.begins, gestures.ends);
-    EXPECT_EQ(undoSteps(*state.undoManager), 2);
+    EXPECT_EQ(undoSteps(*state.undoManager), 3);
     gestures.valuesOutsideGestures = 0;
 
     // The wheel, through the peer.
@@ -241,10 +242,10 @@ TEST(ADSRContainer, EditsAreOneUndoStepEachWithOneGesture)
     EXPECT_NE(state.getParameter("AmpAttack")->getValue(), beforeWheel);
     EXPECT_EQ(gestures.begins, gestures.ends);
     EXPECT_EQ(gestures.valuesOutsideGestures, 0);
-    EXPECT_EQ(undoSteps(*state.undoManager), 3);
+    EXPECT_EQ(undoSteps(*state.undoManager), 4);
 
     // An integer parameter (the velocity amount) edits through its own range.
-    auto& velocity = envelope->sliders[4]->slider;
+    auto& velocity = *envelope->sliders[4]->slider;
     GestureRecorder velocityGestures(*state.getParameter("VelocityAmpLevel"));
     mouse.press(velocity, {4.0f, 0.9f * static_cast<float>(velocity.getHeight())});
     mouse.drag(velocity, {4.0f, 0.1f * static_cast<float>(velocity.getHeight())});
@@ -252,7 +253,7 @@ TEST(ADSRContainer, EditsAreOneUndoStepEachWithOneGesture)
     EXPECT_EQ(velocityGestures.begins, 1);
     EXPECT_EQ(velocityGestures.ends, 1);
     EXPECT_GT(state.getRawParameterValue("VelocityAmpLevel")->load(), 10.0f);
-    EXPECT_EQ(undoSteps(*state.undoManager), 4);
+    EXPECT_EQ(undoSteps(*state.undoManager), 5);
 }
 
 TEST(ADSRContainer, RightClickReportsTheColumnUnderTheMouseOnce)
