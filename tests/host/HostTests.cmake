@@ -7,60 +7,40 @@ endif()
 
 # A probe instrument that turns the MIDI, transport and parameters it receives into audio, so
 # the host's own delivery of them can be checked sample by sample.
-juce_add_plugin(QuarzelProbe
-  COMPANY_NAME "Quarzel Tests"
-  PRODUCT_NAME "Quarzel Probe"
-  VERSION 0.1.0
-  PLUGIN_MANUFACTURER_CODE Qtst
-  PLUGIN_CODE Prbe
-  IS_SYNTH TRUE
-  NEEDS_MIDI_INPUT TRUE
-  NEEDS_MIDI_OUTPUT TRUE
-  IS_MIDI_EFFECT FALSE
-  EDITOR_WANTS_KEYBOARD_FOCUS FALSE
-  COPY_PLUGIN_AFTER_BUILD FALSE
-  VST3_CATEGORIES Instrument
-  FORMATS VST3)
-target_sources(QuarzelProbe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/probe/ProbeProcessor.cpp)
-target_compile_definitions(QuarzelProbe PUBLIC
-  JUCE_VST3_CAN_REPLACE_VST2=0
-  JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
-  JUCE_DISPLAY_SPLASH_SCREEN=0
-  JUCE_WEB_BROWSER=0
-  JUCE_USE_CURL=0)
-target_link_libraries(QuarzelProbe
-  PRIVATE juce::juce_audio_processors
-  PUBLIC juce::juce_recommended_config_flags)
-target_compile_options(QuarzelProbe PRIVATE ${QUARZEL_WARNINGS})
+# It is also the host's reference for cost; emulate_cc gives it the MIDI-controller parameters
+# JUCE's VST3 client adds (16 channels x 130, as VARNIK Quarzel carries them), so that measured
+# against it the host's walk over them counts as the host's share of a render call
+# (bench/host/cost.sh).
+function(quarzel_probe target product code emulate_cc)
+  juce_add_plugin(${target}
+    COMPANY_NAME "Quarzel Tests"
+    PRODUCT_NAME "${product}"
+    VERSION 0.1.0
+    PLUGIN_MANUFACTURER_CODE Qtst
+    PLUGIN_CODE ${code}
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT TRUE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Instrument
+    FORMATS VST3)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/probe/ProbeProcessor.cpp)
+  target_compile_definitions(${target} PUBLIC
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=${emulate_cc}
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0)
+  target_link_libraries(${target}
+    PRIVATE juce::juce_audio_processors
+    PUBLIC juce::juce_recommended_config_flags)
+  target_compile_options(${target} PRIVATE ${QUARZEL_WARNINGS})
+endfunction()
 
-# The same probe with the MIDI-controller parameters JUCE's VST3 client adds (16 channels x 130,
-# as VARNIK Quarzel carries them): measured against it, the host's walk over them counts as the
-# host's share of a render call (bench/host/cost.sh).
-juce_add_plugin(QuarzelProbeCC
-  COMPANY_NAME "Quarzel Tests"
-  PRODUCT_NAME "Quarzel Probe CC"
-  VERSION 0.1.0
-  PLUGIN_MANUFACTURER_CODE Qtst
-  PLUGIN_CODE Prbc
-  IS_SYNTH TRUE
-  NEEDS_MIDI_INPUT TRUE
-  NEEDS_MIDI_OUTPUT TRUE
-  IS_MIDI_EFFECT FALSE
-  EDITOR_WANTS_KEYBOARD_FOCUS FALSE
-  COPY_PLUGIN_AFTER_BUILD FALSE
-  VST3_CATEGORIES Instrument
-  FORMATS VST3)
-target_sources(QuarzelProbeCC PRIVATE ${CMAKE_CURRENT_LIST_DIR}/probe/ProbeProcessor.cpp)
-target_compile_definitions(QuarzelProbeCC PUBLIC
-  JUCE_VST3_CAN_REPLACE_VST2=0
-  JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=1
-  JUCE_DISPLAY_SPLASH_SCREEN=0
-  JUCE_WEB_BROWSER=0
-  JUCE_USE_CURL=0)
-target_link_libraries(QuarzelProbeCC
-  PRIVATE juce::juce_audio_processors
-  PUBLIC juce::juce_recommended_config_flags)
-target_compile_options(QuarzelProbeCC PRIVATE ${QUARZEL_WARNINGS})
+quarzel_probe(QuarzelProbe "Quarzel Probe" Prbe 0)
+quarzel_probe(QuarzelProbeCC "Quarzel Probe CC" Prbc 1)
 
 set(QUARZEL $<GENEX_EVAL:$<TARGET_PROPERTY:Quarzel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>)
 set(PROBE $<GENEX_EVAL:$<TARGET_PROPERTY:QuarzelProbe_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>)

@@ -99,28 +99,16 @@ UIContainer* Section::controlFor(int index) const
 
 void Section::initControls()
 {
+    colourControls({});
     for (const auto& column : columns)
         for (const auto& slot : column.parameters)
-        {
-            if (stateButton != nullptr)
-                stateButton->setMainColor(colour);
-            if (ledContainer != nullptr)
-                ledContainer->setMainColor(colour);
-            if (auto* control = controlFor(slot.parameterIndex))
-                control->setMainColor(colour);
             for (const int alternate : slot.alternates)
                 if (auto* control = controlFor(alternate))
-                {
                     control->setVisible(false);
-                    control->setMainColor(colour);
-                }
-        }
 }
 
-void Section::setColor(juce::Colour newColour, std::vector<int> keep)
+void Section::colourControls(const std::vector<int>& keep)
 {
-    colour = newColour;
-    titleLabel.setColour(juce::Label::textColourId, colour);
     for (const auto& column : columns)
         for (const auto& slot : column.parameters)
         {
@@ -136,6 +124,13 @@ void Section::setColor(juce::Colour newColour, std::vector<int> keep)
                 if (auto* control = controlFor(alternate))
                     control->setMainColor(colour);
         }
+}
+
+void Section::setColor(juce::Colour newColour, std::vector<int> keep)
+{
+    colour = newColour;
+    titleLabel.setColour(juce::Label::textColourId, colour);
+    colourControls(keep);
     repaint();
 }
 

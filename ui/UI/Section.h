@@ -56,6 +56,8 @@ public:
     UIContainer* ledContainer = nullptr;
 
 private:
+    // The section colour on every slot's controls but the listed parameters'.
+    void colourControls(const std::vector<int>& keep);
     void displayTitle();
     void displayControls();
     UIContainer* controlFor(int index) const;
