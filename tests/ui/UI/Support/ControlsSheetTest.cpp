@@ -1,5 +1,5 @@
-// Composes every registered sheet entry, sorted by name, into one picture at the default editor
-// height: build/screenshots/controls.png.
+// Composes the registered sheet entries, sorted by name, into one picture per sheet at the
+// default editor height: build/screenshots/controls.png and library-controls.png.
 #include <cmath>
 
 #include "ControlsTestSupport.h"
@@ -29,11 +29,15 @@ public:
 };
 } // namespace
 
-TEST(ControlsSheet, ComposesEveryEntryIntoOnePicture)
+class ControlsSheetTest : public ::testing::TestWithParam<std::string>
 {
-    const auto entries = ControlsSheet::entries();
+};
+
+TEST_P(ControlsSheetTest, ComposesEveryEntryIntoOnePicture)
+{
+    const auto entries = ControlsSheet::entries(GetParam());
     if (entries.empty())
-        GTEST_SKIP() << "no control registered a sheet entry";
+        GTEST_SKIP() << "no control registered an entry in " << GetParam();
 
     ProductFixture fixture;
     SheetPage page(defaultEditorHeight);
@@ -68,7 +72,7 @@ TEST(ControlsSheet, ComposesEveryEntryIntoOnePicture)
     const auto image = paint(page);
     const juce::File folder(QUARZEL_SCREENSHOT_DIR);
     ASSERT_TRUE(folder.createDirectory());
-    const auto file = folder.getChildFile("controls.png");
+    const auto file = folder.getChildFile(juce::String(GetParam()) + ".png");
     file.deleteFile();
     {
         juce::FileOutputStream out(file);
@@ -83,3 +87,6 @@ TEST(ControlsSheet, ComposesEveryEntryIntoOnePicture)
     for (auto& c : components)
         page.removeChildComponent(c.get());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sheets, ControlsSheetTest, ::testing::Values("controls", "library-controls"),
+                         [](const auto& info) { return info.param == "controls" ? std::string("Controls") : std::string("Library"); });

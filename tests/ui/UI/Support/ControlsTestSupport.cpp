@@ -309,9 +309,12 @@ bool ControlsSheet::add(SheetEntry entry)
     return true;
 }
 
-std::vector<SheetEntry> ControlsSheet::entries()
+std::vector<SheetEntry> ControlsSheet::entries(const std::string& sheet)
 {
-    auto sorted = registry();
+    std::vector<SheetEntry> sorted;
+    for (const auto& e : registry())
+        if (e.sheet == sheet)
+            sorted.push_back(e);
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return sorted;
 }

@@ -165,7 +165,8 @@ private:
 };
 
 // The controls sheet: every control family registers entries from its own test file; one test
-// lays them out by name into build/screenshots/controls.png at the default editor height:
+// lays them out by name into build/screenshots/<sheet>.png at the default editor height
+// ("controls" for the product's controls, "library-controls" for the rest of the library):
 //
 //   [[maybe_unused]] const bool volumeEntry = ControlsSheet::add({"Slider volume", 30, 90,
 //       [](ProductFixture& fixture) {
@@ -181,6 +182,8 @@ struct SheetEntry
     float heightUnits = 60.0f;
     // Makes the component; attach it to `fixture.state()` when it binds to a parameter.
     std::function<std::unique_ptr<juce::Component>(ProductFixture& fixture)> make;
+    // The picture the entry lands in: build/screenshots/<sheet>.png.
+    std::string sheet = "controls";
 };
 
 class ControlsSheet
@@ -188,8 +191,8 @@ class ControlsSheet
 public:
     // Returns true, so an entry registers as `static const bool x = ControlsSheet::add(...)`.
     static bool add(SheetEntry entry);
-    // Sorted by name.
-    static std::vector<SheetEntry> entries();
+    // The entries of one sheet, sorted by name.
+    static std::vector<SheetEntry> entries(const std::string& sheet);
 };
 
 } // namespace quarzel::ui_test
