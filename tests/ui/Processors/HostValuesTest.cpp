@@ -189,10 +189,13 @@ TEST_F(ExactValuesTest, HostileStatesAreRefusedWhole)
 
     const auto deep = "<Parameters>" + juce::String::repeatedString("<a>", 40000) + juce::String::repeatedString("</a>", 40000)
                       + "<PARAM id=\"Volume\" value=\"1\"/></Parameters>";
-    juce::String large = "<Parameters>";
-    while (large.length() <= PluginProcessor::maximumStateBytes)
-        large << "<PARAM id=\"Unknown\" value=\"1\"/>";
-    large << "<PARAM id=\"Volume\" value=\"1\"/></Parameters>";
+    // Built in a stream: appending to a juce::String copies the whole string every time.
+    juce::MemoryOutputStream largeStream;
+    largeStream << "<Parameters>";
+    while (largeStream.getDataSize() <= static_cast<std::size_t>(PluginProcessor::maximumStateBytes))
+        largeStream << "<PARAM id=\"Unknown\" value=\"1\"/>";
+    largeStream << "<PARAM id=\"Volume\" value=\"1\"/></Parameters>";
+    const auto large = largeStream.toString();
     const auto entity = juce::String("<!DOCTYPE Parameters [<!ENTITY v \"1\">]><Parameters><PARAM id=\"Volume\" value=\"&v;\"/></Parameters>");
 
     for (const auto& text : {deep, large, entity})
