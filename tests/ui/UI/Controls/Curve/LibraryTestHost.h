@@ -81,6 +81,35 @@ private:
     }
 };
 
+// Counts the repaints a visible, sized component asks for. Installed as the component's cached
+// image (which the component owns), so it also stops the component from painting: take it off
+// (setCachedComponentImage(nullptr)) before painting.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    static RepaintCounter& install(juce::Component& component)
+    {
+        auto* counter = new RepaintCounter();
+        component.setCachedComponentImage(counter);
+        counter->count = 0;
+        return *counter;
+    }
+
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++count;
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>&) override
+    {
+        ++count;
+        return true;
+    }
+    void releaseResources() override {}
+
+    int count = 0;
+};
+
 struct RecordingDelegate : UIContainerDelegate
 {
     void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
