@@ -23,6 +23,13 @@ void SimpleCurveView::bind(juce::AudioProcessorValueTreeState& state, const juce
     if (parameter != nullptr)
         defaultValue = edit.getDefaultPlainValue();
     modulatedSource = modulated;
+    // The twin starts at the published value, not at an amount of 0.
+    if (modulatedSource != nullptr && parameter != nullptr)
+    {
+        const float v = modulatedSource->load(std::memory_order_relaxed);
+        modulatedNormalised = std::isnan(v) ? 0.0f : v;
+        modulatedValue = parameter->convertFrom0to1(std::clamp(modulatedNormalised, 0.0f, 1.0f));
+    }
     dotSource = dotValues;
     dotSourceCount = dotValues != nullptr ? std::min(dotCount, maximumDots) : 0;
     needsRepaint.store(true);

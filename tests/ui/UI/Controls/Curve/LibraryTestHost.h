@@ -23,6 +23,7 @@ public:
         : juce::AudioProcessor(BusesProperties()), undoManager(30000, 30),
           state(*this, &undoManager, "Parameters", layout())
     {
+        curveType.textFunction = [](int position) -> std::string { return position == 0 ? "Positive" : "Negative"; };
     }
 
     const juce::String getName() const override { return "Library"; }
