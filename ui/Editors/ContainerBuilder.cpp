@@ -3,13 +3,19 @@
 #include "Editors/UIControlType.h"
 #include "Parameters/Parameter.h"
 #include "UI/Controls/ADSR/ADSRContainer.h"
+#include "UI/Controls/Curve/SimpleCurveContainer.h"
 #include "UI/Controls/DropdownList/DropdownListContainer.h"
 #include "UI/Controls/Filter/FilterContainer.h"
+#include "UI/Controls/Firefly/FireflyViewContainer.h"
 #include "UI/Controls/Knob/KnobContainer.h"
 #include "UI/Controls/Meters/PeakMeterContainer.h"
 #include "UI/Controls/OnOff/OnOffContainer.h"
+#include "UI/Controls/Oscilloscopes/MultiOscilloscopeContainer.h"
 #include "UI/Controls/Radio/RadioContainer.h"
 #include "UI/Controls/Slider/SliderContainer.h"
+#include "UI/Controls/Waveshaper/TableWaveshaperViewContainer.h"
+#include "UI/Controls/Waveshaper/WaveshaperViewContainer.h"
+#include "UI/Controls/Wavetable/WavetableViewContainer.h"
 #include "UI/Controls/XY/XYControlContainer.h"
 
 namespace
@@ -66,6 +72,24 @@ UIContainer* ContainerBuilder::build(ParameterBase* p, std::string title, int ty
             return new DropdownListContainer(p, title, names, colours);
         case UIADSR:
             return new ADSRContainer(asParameter(p), allAsParameters(linked), title);
+        case UIMultiOscilloscope:
+            return new MultiOscilloscopeContainer(asDisplay(p), title);
+        case UIWaveshaperView:
+            if (linked.empty())
+                return new WaveshaperViewContainer(asParameter(p), title);
+            return new WaveshaperViewContainer(asParameter(p), asParameter(linkedAt(linked, 0)),
+                                               asParameter(linkedAt(linked, 1)), title);
+        case UIFireflyView:
+            return new FireflyViewContainer(asDisplay(p), title);
+        case UIWavetableView:
+            return new WavetableViewContainer(asParameter(p), asParameter(linkedAt(linked, 0)), title);
+        case UITableWaveshaperView:
+            return new TableWaveshaperViewContainer(asParameter(p), asParameter(linkedAt(linked, 0)),
+                                                    asParameter(linkedAt(linked, 1)), title);
+        case UISimpleCurve:
+            // Linked parameters beyond the second are ignored.
+            return new SimpleCurveContainer(asParameter(p), title, asDisplay(linkedAt(linked, 0)),
+                                            asParameter(linkedAt(linked, 1)));
         default:
             return nullptr;
     }
