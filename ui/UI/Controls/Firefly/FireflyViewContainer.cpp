@@ -6,7 +6,7 @@
 
 #include "LookAndFeel/Varnik.h"
 #include "Parameters/Parameter.h"
-#include "UI/Controls/Firefly/MusicUtils.h"
+#include "UI/Performance/MusicUtils.h"
 #include "UI/Controls/ParameterBinding.h"
 
 FireflyViewContainer::FireflyViewContainer(ParameterUI* parameterToShow, std::string title)

@@ -12,7 +12,7 @@
 #include "Parameters/ParameterList.h"
 #include "Processors/PluginProcessor.h"
 #include "UI/Controls/Firefly/FireflyViewContainer.h"
-#include "UI/Controls/Firefly/MusicUtils.h"
+#include "UI/Performance/MusicUtils.h"
 
 using namespace quarzel::ui_test;
 
