@@ -9,6 +9,7 @@
 #include "UI/Controls/Meters/PeakMeterContainer.h"
 #include "UI/Controls/OnOff/OnOffContainer.h"
 #include "UI/Controls/Radio/RadioContainer.h"
+#include "UI/Controls/Sample/SampleViewContainer.h"
 #include "UI/Controls/Slider/SliderContainer.h"
 #include "UI/Controls/XY/XYControlContainer.h"
 
@@ -66,6 +67,8 @@ UIContainer* ContainerBuilder::build(ParameterBase* p, std::string title, int ty
             return new DropdownListContainer(p, title, names, colours);
         case UIADSR:
             return new ADSRContainer(asParameter(p), allAsParameters(linked), title);
+        case UISampleView:
+            return new SampleViewContainer(asDisplay(p), allAsParameters(linked), title);
         default:
             return nullptr;
     }
