@@ -5,6 +5,7 @@
 #include "UI/Controls/ADSR/ADSRContainer.h"
 #include "UI/Controls/DropdownList/DropdownListContainer.h"
 #include "UI/Controls/Filter/FilterContainer.h"
+#include "UI/Controls/Granulizer/GranulizerViewContainer.h"
 #include "UI/Controls/Knob/KnobContainer.h"
 #include "UI/Controls/Meters/PeakMeterContainer.h"
 #include "UI/Controls/OnOff/OnOffContainer.h"
@@ -63,6 +64,8 @@ UIContainer* ContainerBuilder::build(ParameterBase* p, std::string title, int ty
             return new RadioContainer(asParameter(p), title, names);
         case UIPeakMeter:
             return new PeakMeterContainer(asDisplay(p), title);
+        case UIGranulizerView:
+            return new GranulizerViewContainer(asDisplay(p), title);
         case UIDropdownList:
             return new DropdownListContainer(p, title, names, colours);
         case UIADSR:
