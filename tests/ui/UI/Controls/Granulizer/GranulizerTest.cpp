@@ -25,6 +25,35 @@ Values grainValues(float horizontal, int kind, float progress, bool reverse = fa
     return {depth, length, horizontal, static_cast<float>(kind), vertical, 1.0f, progress, reverse ? 1.0f : 0.0f,
             1.0f, 0.0f};
 }
+
+// The sheet's cell: one grain of each kind at different depths and stages.
+struct GranulizerCell : juce::Component
+{
+    GranulizerCell()
+    {
+        addAndMakeVisible(control);
+        const Values grains[] = {
+            {1000.0f, 20000.0f, -1.5f, 0.0f, 0.8f, 1.0f, 0.5f, 0.0f, 1.0f, 0.0f},
+            {3000.0f, 30000.0f, 1.2f, 1.0f, 0.3f, 0.8f, 0.4f, 0.0f, 0.5f, 0.0f},
+            {500.0f, 8000.0f, 0.2f, 2.0f, 0.6f, 1.2f, 0.6f, 1.0f, 1.0f, 0.0f},
+            {8000.0f, 40000.0f, -0.5f, 3.0f, 0.4f, 1.0f, 0.7f, 0.0f, 0.2f, 0.0f},
+        };
+        for (const auto& g : grains)
+            values.push_back(g);
+        std::vector<float*> list;
+        for (auto& v : values)
+            list.push_back(v.data());
+        control.setGrains(static_cast<int>(list.size()), list.data());
+    }
+    void resized() override { control.setBounds(getLocalBounds()); }
+
+    ParameterUI display{0, "Grains"};
+    GranulizerViewContainer control{&display, "Grains"};
+    std::vector<Values> values;
+};
+
+[[maybe_unused]] const bool granulizerEntry = ControlsSheet::add(
+    {"Granulizer", 160, 120, [](ProductFixture&) { return std::make_unique<GranulizerCell>(); }, "library-controls"});
 } // namespace
 
 TEST(GrainsComponent, CopiesTenValuesPerGrainSkippingNullEntries)

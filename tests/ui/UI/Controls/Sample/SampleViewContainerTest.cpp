@@ -69,6 +69,52 @@ protected:
     float* channels[2]{};
     Mouse mouse{frame};
 };
+
+// The sheet's cell: an editor over its own host, showing a stereo sample with a crossfaded loop,
+// one read head and a few grains.
+struct SampleEditorCell : juce::Component
+{
+    SampleEditorCell()
+    {
+        for (auto [id, value] : {std::pair{"Start", 10.0f}, {"End", 85.0f}, {"LoopStart", 45.0f}, {"Loop", 1.0f},
+                                 {"Crossfade", 60.0f}, {"Level", -3.0f}})
+            host.set(id, value);
+        control.getSampleView().pointer = &pointer;
+        addAndMakeVisible(control);
+        control.attach(host.state);
+        for (int c = 0; c < 2; ++c)
+        {
+            data[c].resize(6000);
+            for (std::size_t i = 0; i < data[c].size(); ++i)
+            {
+                const float t = static_cast<float>(i % 1500) / 1500.0f;
+                data[c][i] = std::exp(-4.0f * t) * std::sin(0.05f * static_cast<float>(i) * (1.0f + 0.3f * static_cast<float>(c)));
+            }
+            channels[c] = data[c].data();
+        }
+        control.updateSampleBuf(channels, 2, 6000);
+        control.updateReadHeads({{0.6f, 0.9f}}, {{0, 0.3f, 0.2f, 0.8f}, {1, 0.7f, -0.5f, 0.6f}});
+        control.update();
+    }
+    void resized() override
+    {
+        control.setBounds(getLocalBounds());
+        control.update();
+    }
+
+    struct : PointerControl
+    {
+        void setCursor(juce::Component&, juce::MouseCursor::StandardCursorType) override {}
+        void moveTo(juce::Point<float>) override {}
+    } pointer;
+    SampleHost host;
+    SampleViewContainer control{&host.display, host.linked(), "Sample"};
+    std::vector<float> data[2];
+    float* channels[2]{};
+};
+
+[[maybe_unused]] const bool sampleEditorEntry = ControlsSheet::add(
+    {"Sample editor", 300, 120, [](ProductFixture&) { return std::make_unique<SampleEditorCell>(); }, "library-controls"});
 } // namespace
 
 TEST(SampleViewContainer, ConvertsEachRoleForTheView)
