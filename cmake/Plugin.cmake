@@ -26,6 +26,9 @@ endif()
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# The sample editor reads FLAC and Ogg Vorbis through the system codecs (the Debian JUCE
+# sources carry no bundled copies).
+pkg_check_modules(AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorbisenc vorbis ogg)
 
 target_compile_definitions(Quarzel PUBLIC
   JUCE_VST3_CAN_REPLACE_VST2=0
@@ -38,8 +41,10 @@ target_compile_definitions(Quarzel PUBLIC
   # libcurl and its TLS and directory-service chain load when the web fetch first runs, not
   # with the plug-in.
   JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
-  JUCE_USE_FLAC=0
-  JUCE_USE_OGGVORBIS=0
+  JUCE_USE_FLAC=1
+  JUCE_INCLUDE_FLAC_CODE=0
+  JUCE_USE_OGGVORBIS=1
+  JUCE_INCLUDE_OGGVORBIS_CODE=0
   JUCE_MODAL_LOOPS_PERMITTED=0
   JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
@@ -49,6 +54,7 @@ target_link_libraries(Quarzel
     juce::juce_audio_processors
     juce::juce_gui_extra
   PUBLIC
+    PkgConfig::AUDIO_CODECS
     product_dsp
     juce::juce_recommended_config_flags
     juce::juce_recommended_lto_flags)

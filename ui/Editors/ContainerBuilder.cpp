@@ -7,11 +7,13 @@
 #include "UI/Controls/DropdownList/DropdownListContainer.h"
 #include "UI/Controls/Filter/FilterContainer.h"
 #include "UI/Controls/Firefly/FireflyViewContainer.h"
+#include "UI/Controls/Granulizer/GranulizerViewContainer.h"
 #include "UI/Controls/Knob/KnobContainer.h"
 #include "UI/Controls/Meters/PeakMeterContainer.h"
 #include "UI/Controls/OnOff/OnOffContainer.h"
 #include "UI/Controls/Oscilloscopes/MultiOscilloscopeContainer.h"
 #include "UI/Controls/Radio/RadioContainer.h"
+#include "UI/Controls/Sample/SampleViewContainer.h"
 #include "UI/Controls/Slider/SliderContainer.h"
 #include "UI/Controls/Waveshaper/TableWaveshaperViewContainer.h"
 #include "UI/Controls/Waveshaper/WaveshaperViewContainer.h"
@@ -68,6 +70,8 @@ UIContainer* ContainerBuilder::build(ParameterBase* p, std::string title, int ty
             return new RadioContainer(asParameter(p), title, names);
         case UIPeakMeter:
             return new PeakMeterContainer(asDisplay(p), title);
+        case UIGranulizerView:
+            return new GranulizerViewContainer(asDisplay(p), title);
         case UIDropdownList:
             return new DropdownListContainer(p, title, names, colours);
         case UIADSR:
@@ -90,6 +94,8 @@ UIContainer* ContainerBuilder::build(ParameterBase* p, std::string title, int ty
             // Linked parameters beyond the second are ignored.
             return new SimpleCurveContainer(asParameter(p), title, asDisplay(linkedAt(linked, 0)),
                                             asParameter(linkedAt(linked, 1)));
+        case UISampleView:
+            return new SampleViewContainer(asDisplay(p), allAsParameters(linked), title);
         default:
             return nullptr;
     }
