@@ -14,6 +14,7 @@ PACKAGES=(
   libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev libasound2-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev libgl-dev
   libpng-dev zlib1g-dev
+  libflac-dev libvorbis-dev libogg-dev
   xvfb xauth
 )
 
