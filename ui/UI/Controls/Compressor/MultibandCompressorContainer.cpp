@@ -7,6 +7,8 @@ MultibandCompressorContainer::MultibandCompressorContainer(ParameterUI* display,
     : UIContainer(display, std::move(t))
 {
     alwaysUpdate = true;
+    // The bands cover the whole control with titles of their own.
+    titleLabel.setVisible(false);
     const std::size_t perBand = parameters.size() == 12 ? 4 : 2;
     if (perBand == 4)
         uiStyle = MultibandCompressorBandContainer::StyleRatios;

@@ -178,6 +178,7 @@ TEST(MultibandCompressorContainer, BandsShareTheWholeArea)
     frame.hold(control, {0, 0, 300, 150});
     for (int b = 0; b < 3; ++b)
         EXPECT_EQ(control.bands[static_cast<std::size_t>(b)]->getBounds(), juce::Rectangle<int>(100 * b, 0, 100, 150));
+    EXPECT_FALSE(control.titleLabel.isVisible()) << "the bands' titles take its place";
     control.setDisplayTitleInBands(false);
     EXPECT_FALSE(control.bands[1]->displayTitle);
     control.setMainColor(Varnik::red);

@@ -178,7 +178,7 @@ namespace
 {
 // Live values for the sheet, alive as long as the program.
 std::atomic<float> sheetCentres[2] = {{70.0f}, {86.0f}};
-std::atomic<float> sheetSpreads[2] = {{30.0f}, {36.0f}};
+std::atomic<float> sheetSpreads[2] = {{4.0f}, {10.0f}};
 } // namespace
 
 static const bool phaserSheet = ControlsSheet::add(
