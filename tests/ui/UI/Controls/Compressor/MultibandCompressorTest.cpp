@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -207,6 +208,15 @@ TEST(MultibandCompressorContainer, BandsReadTheirTwoFeedbackValues)
     EXPECT_EQ(control.bands[1]->view->levels[0], -20.0f);
     EXPECT_EQ(control.bands[1]->view->levels[1], -30.0f);
     EXPECT_EQ(control.bands[2]->view->levels[1], -50.0f);
+    // A NaN is a change too; it paints as an empty bar.
+    host.publish("CompressorDisplay", 3, std::nanf(""));
+    control.update();
+    EXPECT_TRUE(std::isnan(control.bands[1]->view->levels[1]));
+    control.setSize(300, 120);
+    const auto image = paint(control);
+    const auto& bandView = *control.bands[1]->view;
+    const auto bottom = bandView.getBoundsInParent().translated(100, 0).getBottomLeft() + juce::Point<int>(bandView.getWidth() / 2, -3);
+    EXPECT_FALSE(near(image.getPixelAt(bottom.x, bottom.y), Varnik::green));
 
     MultibandCompressorContainer unfed(host.display("ShortDisplay"), bandParameters(host, false), "mb");
     unfed.attach(host.state());
