@@ -3,6 +3,9 @@
 #include "Editors/UIControlType.h"
 #include "Parameters/Parameter.h"
 #include "UI/Controls/ADSR/ADSRContainer.h"
+#include "UI/Controls/Compressor/CompressorViewContainer.h"
+#include "UI/Controls/Compressor/DoubleCompressorViewContainer.h"
+#include "UI/Controls/Compressor/MultibandCompressorContainer.h"
 #include "UI/Controls/Curve/SimpleCurveContainer.h"
 #include "UI/Controls/DropdownList/DropdownListContainer.h"
 #include "UI/Controls/Filter/FilterContainer.h"
@@ -12,8 +15,10 @@
 #include "UI/Controls/Meters/PeakMeterContainer.h"
 #include "UI/Controls/OnOff/OnOffContainer.h"
 #include "UI/Controls/Oscilloscopes/MultiOscilloscopeContainer.h"
+#include "UI/Controls/Phaser/PhaserViewContainer.h"
 #include "UI/Controls/Radio/RadioContainer.h"
 #include "UI/Controls/Sample/SampleViewContainer.h"
+#include "UI/Controls/Slider/DoubleSliderContainer.h"
 #include "UI/Controls/Slider/SliderContainer.h"
 #include "UI/Controls/Waveshaper/TableWaveshaperViewContainer.h"
 #include "UI/Controls/Waveshaper/WaveshaperViewContainer.h"
@@ -54,6 +59,8 @@ UIContainer* ContainerBuilder::build(ParameterBase* p, std::string title, int ty
     {
         case UISlider:
             return new SliderContainer(asParameter(p), title, false, names);
+        case UIDoubleSlider:
+            return new DoubleSliderContainer(asParameter(p), asParameter(linkedAt(linked, 0)), title, colours);
         case UIKnob:
             if (linked.empty())
                 return new KnobContainer(asParameter(p), title, false, names);
@@ -96,6 +103,16 @@ UIContainer* ContainerBuilder::build(ParameterBase* p, std::string title, int ty
                                             asParameter(linkedAt(linked, 1)));
         case UISampleView:
             return new SampleViewContainer(asDisplay(p), allAsParameters(linked), title);
+        case UIPhaserView:
+            return new PhaserViewContainer(asParameter(p), asParameter(linkedAt(linked, 0)), title);
+        case UICompressorView:
+            return new CompressorViewContainer(asDisplay(p), asParameter(linkedAt(linked, 0)),
+                                               asParameter(linkedAt(linked, 1)), title);
+        case UIMultibandCompressor:
+            return new MultibandCompressorContainer(asDisplay(p), allAsParameters(linked), title);
+        case UIDoubleCompressorView:
+            return new DoubleCompressorViewContainer(asDisplay(p), asParameter(linkedAt(linked, 0)),
+                                                     asParameter(linkedAt(linked, 1)), title);
         default:
             return nullptr;
     }
