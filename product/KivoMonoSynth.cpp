@@ -67,6 +67,8 @@ KivoMonoSynth::KivoMonoSynth()
         fmBuffers[k] = fmStore.data() + k * kMaxBlockFrames;
     }
 
+    restartFrames.reserve(64);
+    envelopeRestarts.reserve(64);
     oscillator2->pulseWidthFromPosition = true;
     fmOscillator->pulseWidthFromPosition = true;
     // A new note's attack starts from the level reached, never with a fade to 0 first.
@@ -200,7 +202,6 @@ bool KivoMonoSynth::checkIsComputing()
         clearBlocks();
 
     mustCompute = currentNote.velocity != 0 || !silent || !pendingNotes.empty();
-    levelBeforeCall = ampEnvelope->level;
     return mustCompute;
 }
 
@@ -249,11 +250,22 @@ void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long c
 void KivoMonoSynth::findRestarts(unsigned long frames)
 {
     restartFrames.clear();
+    // The envelope's output at a frame is the level it had reached before that frame's events: at
+    // the first frame of a call, the level the last call ended on. A note restarts the voice where
+    // that level is 0, wherever the call begins.
     const float* trigger = noteBuffers->trigger;
     const float* level = ampEnvelopeBuffer.data();
+    const float* gate = noteBuffers->gate->buffer.data();
+    envelopeRestarts.clear();
     for (unsigned long i = 0; i < frames; ++i)
-        if (trigger[i] > 0.0f && (i == 0 ? levelBeforeCall : level[i - 1]) == 0.0f)
+    {
+        if (trigger[i] > 0.0f && level[i] == 0.0f)
+        {
             restartFrames.push_back(i);
+            if (i == 0 ? !modEnvelope->gateWasOpen : gate[i - 1] == 0.0f)
+                envelopeRestarts.push_back(i);
+        }
+    }
 }
 
 void KivoMonoSynth::renderOscillators(float* mix, unsigned long from, unsigned long length, unsigned long channelOffset)

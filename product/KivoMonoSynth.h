@@ -38,7 +38,7 @@ public:
     void clear() override;
     bool isFinished() override;
     void process(float* output, unsigned long frames, unsigned long channelOffset) override;
-    // Finds restartFrames, once the amplitude envelope of the call is known.
+    // Finds restartFrames and envelopeRestarts, once the amplitude envelope of the call is known.
     void findRestarts(unsigned long frames);
     // The oscillators of frames from .. from + length - 1, summed into mix.
     void renderOscillators(float* mix, unsigned long from, unsigned long length, unsigned long channelOffset);
@@ -102,7 +102,9 @@ public:
     // Frames of this call where a note starts on a silent amplitude envelope: the oscillators
     // restart there, wherever the render calls begin.
     std::vector<unsigned long> restartFrames;
-    float levelBeforeCall = 0.0f;
+    // Those of them that follow a closed gate: the note starts from cleared envelopes there, as it
+    // would after the voice fell silent at the start of a call.
+    std::vector<unsigned long> envelopeRestarts;
     bool destinationsLinked = false;
     std::vector<std::unique_ptr<ModulationDestinationGroup>> destinationGroups;
 

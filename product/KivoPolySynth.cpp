@@ -139,6 +139,18 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
     // c. Velocity for the modulation and filter envelopes.
     scaleVelocity(velocity, voice.velocityEnvelopeLevel, voice.envelopeVelocityBuffer.data(), frames);
 
+    // j, m. Velocity for the amplitude envelope and the envelope, first: where a note meets it at 0
+    // the voice restarts, and so do the other envelopes.
+    voice.restartFrames.clear();
+    voice.envelopeRestarts.clear();
+    if (voice.mustCompute)
+    {
+        scaleVelocity(velocity, voice.velocityAmpLevel, voice.ampVelocityBuffer.data(), frames);
+        voice.ampEnvelope->process(voice.ampEnvelopeBuffer.data(), frames, gate, voice.ampVelocityBuffer.data(),
+                                   trigger, adsr(K::AmpAttack, K::AmpDecay, K::AmpSustain, K::AmpRelease));
+        voice.findRestarts(frames);
+    }
+
     // d. Modulation envelope.
     const auto envelopeTimes = adsr(K::EnvelopeAttack, K::EnvelopeDecay, K::EnvelopeSustain, K::EnvelopeRelease);
     const VarnikDSP::ADSR& modEnvelope = *voice.modEnvelope;
@@ -150,8 +162,9 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
     }
     else
     {
-        voice.modEnvelope->process(voice.modEnvelopeBuffer.data(), frames, gate, voice.envelopeVelocityBuffer.data(),
-                                   trigger, envelopeTimes);
+        voice.modEnvelope->processRestarting(voice.modEnvelopeBuffer.data(), frames, gate,
+                                             voice.envelopeVelocityBuffer.data(), trigger, envelopeTimes,
+                                             voice.envelopeRestarts);
     }
 
     // e. Envelope routings.
@@ -176,9 +189,6 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
         if (const float* amount = buffer(K::VibratoAmount))
             SignalProcessing::mul_add(vibratoBuffer.data(), amount, pitch, pitch, frames);
 
-        // j. Velocity for the amplitude envelope.
-        scaleVelocity(velocity, voice.velocityAmpLevel, voice.ampVelocityBuffer.data(), frames);
-
         // k. Member gains of oscillator 1, in member order.
         voice.oscillator1Gains[0] = buffer(K::Osc1TriangleGain);
         voice.oscillator1Gains[1] = buffer(K::Osc1SawtoothGain);
@@ -200,11 +210,7 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
         filterEnvelope.keyTracking = bufferOrSilent(K::FilterKeyboard);
         filterEnvelope.adsr = envelopeTimes;
         voice.filterStage->preProcessEnvelope(pitch, voice.envelopeVelocityBuffer.data(), gate, trigger, frames,
-                                              filterEnvelope, nullptr);
-
-        // m. Amplitude envelope.
-        voice.ampEnvelope->process(voice.ampEnvelopeBuffer.data(), frames, gate, voice.ampVelocityBuffer.data(),
-                                   trigger, adsr(K::AmpAttack, K::AmpDecay, K::AmpSustain, K::AmpRelease));
+                                              filterEnvelope, nullptr, &voice.envelopeRestarts);
 
         // n. Unison pitches and FM.
         computeUnison(voice, frames);
@@ -240,7 +246,6 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
 
     // The FM oscillator restarts where the voice's oscillators do: each copy runs in segments
     // between the restart frames, its phase back at 0 at each.
-    voice.findRestarts(frames);
     float* fmPosition = voice.parameterBuffer(K::FmWaveform);
     auto runFm = [&](unsigned long k, bool silent) {
         const auto& restarts = voice.restartFrames;

@@ -220,7 +220,10 @@ void RampKernel(float start, float step, float* out, size_t n)
     size_t i = 0;
     for (; i + lanes <= n; i += lanes)
         hn::StoreU(hn::MulAdd(hn::Iota(d, static_cast<float>(i)), vStep, vStart), d, out + i);
-    for (; i < n; ++i) out[i] = start + static_cast<float>(i) * step;
+    // The tail with the same operation, so an element never depends on where the vectors end.
+    const hn::CappedTag<float, 1> d1;
+    for (; i < n; ++i)
+        hn::StoreU(hn::MulAdd(hn::Set(d1, static_cast<float>(i)), hn::Set(d1, step), hn::Set(d1, start)), d1, out + i);
 }
 
 void InterleaveKernel(const float* left, const float* right, float* out, size_t n)

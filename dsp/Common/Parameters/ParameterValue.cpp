@@ -42,11 +42,19 @@ void ParameterRamper::rampTo(float v, unsigned long n)
     step = (current - v) / static_cast<float>(n);
     remaining = n;
     endValue = v;
+    startValue = current;
+    length = n;
 }
 
 float ParameterRamper::getCurrentValue() const
 {
-    return remaining > 0 ? static_cast<float>(remaining) * step + endValue : endValue;
+    if (remaining == 0)
+        return endValue;
+    // The same arithmetic as the buffer's.
+    float value = 0.0f;
+    SignalProcessing::ramp(static_cast<float>(length - remaining), 1.0f, &value, 1);
+    SignalProcessing::mul_s_add_s(&value, -step, startValue, &value, 1);
+    return std::clamp(value, std::min(startValue, endValue), std::max(startValue, endValue));
 }
 
 float* ParameterRamper::getAndStep(unsigned long n, bool& changed)
@@ -54,11 +62,13 @@ float* ParameterRamper::getAndStep(unsigned long n, bool& changed)
     n = std::min(n, capacity);
     if (remaining > 0)
     {
-        const float start = static_cast<float>(remaining) * step + endValue;
-        SignalProcessing::ramp(start, -step, buffer, n);
+        // Each frame from its place in the ramp, start - j x step: the same value whichever render
+        // call the frame falls in.
+        SignalProcessing::ramp(static_cast<float>(length - remaining), 1.0f, buffer, n);
+        SignalProcessing::mul_s_add_s(buffer, -step, startValue, buffer, n);
         // The clip pins the frames after the ramp's end to endValue exactly, and keeps float
         // rounding from overshooting on the way.
-        SignalProcessing::clip(buffer, std::min(start, endValue), std::max(start, endValue), buffer, n);
+        SignalProcessing::clip(buffer, std::min(startValue, endValue), std::max(startValue, endValue), buffer, n);
         // The frames after the ramp's last one hold the end value exactly, whatever the rounding.
         if (remaining < n)
             SignalProcessing::fill(buffer + remaining, endValue, n - remaining);

@@ -45,8 +45,10 @@ public:
 
     std::atomic<float> target{0.0f};
     float endValue = 0.0f;
-    float step = 0.0f;
+    float step = 0.0f;            // fall per frame: the ramp runs from startValue down by step
     unsigned long remaining = 0;
+    float startValue = 0.0f;      // value at the ramp's first frame
+    unsigned long length = 0;     // frames of the ramp
     std::atomic<int> changeCounter{0};
     int lastSeenCounter = 0;
     bool filled = false;

@@ -75,7 +75,8 @@ void FilterStage::clear()
 }
 
 void FilterStage::preProcessEnvelope(float* notes, float* peak, float* gate, float* trigger, unsigned long n,
-                                     FilterEnvelopeParameters p, float* envelopeOverride)
+                                     FilterEnvelopeParameters p, float* envelopeOverride,
+                                     const std::vector<unsigned long>* restarts)
 {
     n = std::min(n, kMaxBlockFrames);
     if (n == 0)
@@ -84,6 +85,8 @@ void FilterStage::preProcessEnvelope(float* notes, float* peak, float* gate, flo
 
     if (envelopeOverride != nullptr)
         std::memcpy(term, envelopeOverride, n * sizeof(float));
+    else if (restarts != nullptr && !restarts->empty())
+        envelope.processRestarting(term, n, gate, peak, trigger, p.adsr, *restarts);
     else
         envelope.process(term, n, gate, peak, trigger, p.adsr);
 

@@ -48,8 +48,10 @@ public:
 
     // Envelope plus key-tracking term of the call. notes: the voice's pitch per sample; peak, gate and
     // trigger drive the envelope; envelopeOverride (may be null) replaces the envelope's own output.
+    // restarts (may be null): frames where the envelope starts again from cleared, as after clear.
     void preProcessEnvelope(float* notes, float* peak, float* gate, float* trigger, unsigned long n,
-                            FilterEnvelopeParameters parameters, float* envelopeOverride);
+                            FilterEnvelopeParameters parameters, float* envelopeOverride,
+                            const std::vector<unsigned long>* restarts = nullptr);
 
     // Filters n (<= 4096) samples of the channel in place.
     void process(float* buffer, unsigned long n, unsigned long channel, FilterStageParameters parameters);

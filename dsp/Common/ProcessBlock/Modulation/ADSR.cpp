@@ -316,4 +316,27 @@ void ADSR::process(float* out, unsigned long n, float* gate, float* peak, float*
     if (squareOutput)
         SignalProcessing::powTwo(out, n);
 }
+void ADSR::processRestarting(float* out, unsigned long n, float* gate, float* peak, float* trigger, ADSRParameters p,
+                             const std::vector<unsigned long>& restarts)
+{
+    n = std::min(n, kMaxBlockFrames);
+    auto at = [](float* x, unsigned long from) { return x != nullptr ? x + from : nullptr; };
+    unsigned long from = 0;
+    for (std::size_t r = 0; r <= restarts.size(); ++r)
+    {
+        const unsigned long to = r < restarts.size() ? std::min(restarts[r], n) : n;
+        if (to > from)
+        {
+            ADSRParameters part = p;
+            part.attackBuffer = at(p.attackBuffer, from);
+            part.decayBuffer = at(p.decayBuffer, from);
+            part.sustainBuffer = at(p.sustainBuffer, from);
+            part.releaseBuffer = at(p.releaseBuffer, from);
+            process(out + from, to - from, at(gate, from), at(peak, from), at(trigger, from), part);
+        }
+        if (r < restarts.size())
+            clear();
+        from = std::max(from, to);
+    }
+}
 } // namespace VarnikDSP

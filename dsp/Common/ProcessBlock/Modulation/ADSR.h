@@ -47,6 +47,9 @@ public:
     // gate: 1 while the note is held; peak: the level the attack rises to; trigger: non-zero where a
     // new note starts (may be null). Writes n (<= 4096) samples to out.
     void process(float* out, unsigned long n, float* gate, float* peak, float* trigger, ADSRParameters parameters);
+    // The same, cleared (as by clear) at each of the given frames (ascending) before that frame.
+    void processRestarting(float* out, unsigned long n, float* gate, float* peak, float* trigger,
+                           ADSRParameters parameters, const std::vector<unsigned long>& restarts);
 
     // Levels that fall below this are taken as 0, so a release always ends in the idle state even
     // when the arithmetic would creep towards 0 through the denormal range.

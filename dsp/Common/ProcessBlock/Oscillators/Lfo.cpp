@@ -83,6 +83,7 @@ void Lfo::init(int newChannels, double newSampleRate)
 void Lfo::clear()
 {
     phase = 0.0;
+    phaseAge = 0;
 }
 
 void Lfo::processContext(MusicalContextStruct context, TransportStateStruct transport, unsigned long offset)
@@ -349,10 +350,9 @@ void Lfo::processFree(float* out, unsigned long n, unsigned long channel, const 
     }
     else
     {
-        // Grid segments: each keeps the period read at its first sample. The phase runs in double, so
-        // it adds up alike however the calls split.
+        // Grid segments: each keeps the period read at its first sample. The phase runs in double from
+        // the segment's first sample, so every sample's phase is the same however the calls split.
         const bool restarts = syncMode == syncTrigger && trigger != nullptr;
-        double running = phase;
         unsigned long i = 0;
         while (i < n)
         {
@@ -375,19 +375,20 @@ void Lfo::processFree(float* out, unsigned long n, unsigned long channel, const 
                 std::memcpy(out + i, heldAStore.data() + i, length * sizeof(float));
 
             const double increment = gridPeriod > 0.0f ? (1000.0 / gridPeriod) / sampleRate : 0.0;
-            if (!restarts && increment * static_cast<double>(length) < 1.0e9)
+            if (!restarts && increment * static_cast<double>(phaseAge + length) < 1.0e9)
             {
                 // Both are >= 0 and the segment is short: the integer part cuts the cycles off.
                 for (unsigned long k = 0; k < length; ++k)
                 {
-                    const double x = running + static_cast<double>(k) * increment;
+                    const double x = phase + static_cast<double>(phaseAge + k) * increment;
                     phases[i + k] = static_cast<float>(x - static_cast<double>(static_cast<int32_t>(x)));
                 }
-                running += static_cast<double>(length) * increment;
-                running -= std::floor(running);
+                phaseAge += length;
             }
             else
             {
+                double running = phase + static_cast<double>(phaseAge) * increment;
+                running -= std::floor(running);
                 for (unsigned long k = i; k < i + length; ++k)
                 {
                     if (restarts && trigger[k] != 0.0f)
@@ -396,11 +397,24 @@ void Lfo::processFree(float* out, unsigned long n, unsigned long channel, const 
                     running += increment;
                     running -= std::floor(running);
                 }
+                phase = running;
+                phaseAge = 0;
             }
             untilRateUpdate -= length;
             i += length;
+            if (untilRateUpdate == 0 && phaseAge > 0)
+            {
+                // The next segment starts from this grid point.
+                phase += static_cast<double>(phaseAge) * increment;
+                phase -= std::floor(phase);
+                phaseAge = 0;
+            }
         }
-        phase = std::isfinite(running) ? running : 0.0;
+        if (!std::isfinite(phase))
+        {
+            phase = 0.0;
+            phaseAge = 0;
+        }
         std::memcpy(phaseStore.data(), phases, n * sizeof(float));
     }
 

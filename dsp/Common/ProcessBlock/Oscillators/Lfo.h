@@ -60,7 +60,8 @@ public:
     // processed before the other channels of the same call. trigger (may be null) marks note starts.
     void process(float* out, unsigned long n, unsigned long channel, LfoParameters parameters, float* trigger);
 
-    double phase = 0.0;          // free phase of channel 0, cycles
+    double phase = 0.0;          // free phase of channel 0, cycles, at the last rate grid point
+    unsigned long phaseAge = 0;  // samples channel 0 has run since that point
     float holdTimer = 99999.0f;  // ms since the last random value; starts high so the first call draws
     float heldA = 0.0f;          // random value of channel 0 (free forms)
     float heldB = 0.0f;          // random value of the other channels (free forms)

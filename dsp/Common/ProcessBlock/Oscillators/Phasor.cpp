@@ -18,17 +18,6 @@ double carriedPhase(double x)
     return x - std::trunc(x);
 }
 
-// phase[i] = start + i x increment for i < n: vector ramps in single precision over chunks that each
-// start from the phase worked out in double; returns the phase after the last sample.
-double rampFrom(double start, double increment, float* phase, unsigned long n)
-{
-    constexpr unsigned long chunk = 64;
-    for (unsigned long i = 0; i < n; i += chunk)
-        SignalProcessing::ramp(static_cast<float>(carriedPhase(start + static_cast<double>(i) * increment)),
-                               static_cast<float>(increment), phase + i, std::min(chunk, n - i));
-    return carriedPhase(start + static_cast<double>(n) * increment);
-}
-
 // f[0] + ... + f[n - 1] in double (a frequency that is not a number makes it one).
 double sumOf(const float* f, unsigned long n)
 {
@@ -41,39 +30,63 @@ double sumOf(const float* f, unsigned long n)
         sums[0] += static_cast<double>(f[i]);
     return (sums[0] + sums[1] + sums[2] + sums[3]);
 }
-
-// phase[i] = start + (f[0] + ... + f[i - 1]) / rate, in double from chunk to chunk and in single
-// precision (a vector ramp for a held frequency, a vector scan for a moving one) within chunks
-// short enough to keep every sample's phase exact to a few millionths of a cycle.
-double integrate(double start, const float* f, float* phase, unsigned long n, double rate, float* work)
-{
-    constexpr unsigned long chunk = 64;
-    float lowest = 0.0f;
-    float highest = 0.0f;
-    SignalProcessing::minMax(f, &lowest, &highest, n);
-    const bool held = lowest == highest;
-    const auto perSample = static_cast<float>(1.0 / rate);
-    double x = start;
-    for (unsigned long i = 0; i < n; i += chunk)
-    {
-        const unsigned long length = std::min(chunk, n - i);
-        const auto from = static_cast<float>(carriedPhase(x));
-        if (held)
-            SignalProcessing::ramp(from, static_cast<float>(static_cast<double>(f[0]) / rate), phase + i, length);
-        else
-        {
-            RunningSum::accumulate(0.0f, f + i, work + i, length);
-            SignalProcessing::mul_s(work + i, perSample, phase + i, length);
-            SignalProcessing::add_s(phase + i, from, phase + i, length);
-        }
-        x = carriedPhase(x) + sumOf(f + i, length) / rate;
-    }
-    return x;
-}
 } // namespace
 
+// phase[i] = start + (f[0] + ... + f[i - 1]) / rate, with the sum in double from chunk to chunk and a
+// float running sum within the chunk, short enough to keep every sample's phase exact to a few
+// millionths of a cycle.
 template <typename P>
-PhasorBase<P>::PhasorBase() : phases(static_cast<size_t>(this->channels), 0.0), work(kMaxBlockFrames, 0.0f)
+double PhasorBase<P>::integrate(Chunk& chunk, double current, const float* f, float* phase, unsigned long n)
+{
+    if (chunk.ramping)
+        chunk = {current, 0, 0.0f, 0.0, false, 0.0};
+    const auto perSample = static_cast<float>(1.0 / this->sampleRate);
+    float* sums = work.data();
+    for (unsigned long i = 0; i < n;)
+    {
+        const unsigned long length = std::min(chunkLength - chunk.age, n - i);
+        const auto from = static_cast<float>(carriedPhase(chunk.start));
+        RunningSum::accumulate(chunk.sum, f + i, sums + i, length);
+        SignalProcessing::mul_s(sums + i, perSample, phase + i, length);
+        SignalProcessing::add_s(phase + i, from, phase + i, length);
+        chunk.sum = sums[i + length - 1] + f[i + length - 1];
+        chunk.exactSum += sumOf(f + i, length);
+        chunk.age += length;
+        i += length;
+        if (chunk.age == chunkLength)
+        {
+            chunk = {carriedPhase(carriedPhase(chunk.start) + chunk.exactSum / this->sampleRate), 0, 0.0f, 0.0, false, 0.0};
+        }
+    }
+    return carriedPhase(carriedPhase(chunk.start) + chunk.exactSum / this->sampleRate);
+}
+
+// phase[i] = start + i x increment for one frequency.
+template <typename P>
+double PhasorBase<P>::ramp(Chunk& chunk, double current, double increment, float* phase, unsigned long n)
+{
+    if (!chunk.ramping || !(chunk.increment == increment))
+        chunk = {current, 0, 0.0f, 0.0, true, increment};
+    const auto step = static_cast<float>(increment);
+    for (unsigned long i = 0; i < n;)
+    {
+        const unsigned long length = std::min(chunkLength - chunk.age, n - i);
+        const auto from = static_cast<float>(carriedPhase(chunk.start));
+        SignalProcessing::ramp(static_cast<float>(chunk.age), 1.0f, phase + i, length);
+        SignalProcessing::mul_s_add_s(phase + i, step, from, phase + i, length);
+        chunk.age += length;
+        i += length;
+        if (chunk.age == chunkLength)
+            chunk = {carriedPhase(carriedPhase(chunk.start) + static_cast<double>(chunkLength) * increment), 0, 0.0f, 0.0,
+                     true, increment};
+    }
+    return carriedPhase(carriedPhase(chunk.start) + static_cast<double>(chunk.age) * increment);
+}
+
+template <typename P>
+PhasorBase<P>::PhasorBase()
+    : phases(static_cast<size_t>(this->channels), 0.0), chunks(static_cast<size_t>(this->channels)),
+      work(kMaxBlockFrames, 0.0f)
 {
     shaper.algorithm = Waveshaper::sigmoid;
     shaper.positiveSigmoid = true;
@@ -88,6 +101,7 @@ void PhasorBase<P>::init(int newChannels, double newSampleRate)
     ProcessBlock::init(newChannels, newSampleRate);
     shaper.init(newChannels, newSampleRate);
     phases.resize(static_cast<size_t>(std::max(newChannels, 0)), 0.0);
+    chunks.resize(phases.size());
 }
 
 template <typename P>
@@ -95,13 +109,17 @@ void PhasorBase<P>::clear()
 {
     shaper.clear();
     std::fill(phases.begin(), phases.end(), 0.0);
+    std::fill(chunks.begin(), chunks.end(), Chunk {});
 }
 
 template <typename P>
 void PhasorBase<P>::resync(unsigned long channel)
 {
     if (channel < phases.size())
+    {
         phases[channel] = 0.0;
+        chunks[channel] = Chunk {};
+    }
 }
 
 template <typename P>
@@ -147,22 +165,22 @@ void Phasor::process(float* phase, unsigned long n, unsigned long channel, Phaso
     }
 
     double& carried = phases[channel];
+    Chunk& chunk = chunks[channel];
 
     if (!p.useFrequencyBuffer || p.frequencyBuffer == nullptr)
     {
-        carried = rampFrom(carried, static_cast<double>(p.frequency) / sampleRate, phase, n);
+        carried = ramp(chunk, carried, static_cast<double>(p.frequency) / sampleRate, phase, n);
         postProcessPhase(phase, n, channel, p);
         return;
     }
 
     const float* f = p.frequencyBuffer;
     if (!useTrigger || !triggerFinder)
-        carried = carriedPhase(integrate(carried, f, phase, n, sampleRate, work.data()));
+        carried = integrate(chunk, carried, f, phase, n);
     else
     {
-        double start = carried;
         if (p.trigger == nullptr || p.trigger[0] > 0.0f)
-            start = 0.0;
+            chunk = Chunk {};
         const std::vector<uint64_t>& triggers = triggerFinder->processTriggerIndices(p.trigger, n);
 
         // Stretches between trigger samples, each restarting from 0.
@@ -173,12 +191,11 @@ void Phasor::process(float* phase, unsigned long n, unsigned long channel, Phaso
             while (next < triggers.size() && triggers[next] <= stretchStart)
                 ++next;
             const unsigned long stretchEnd = next < triggers.size() ? static_cast<unsigned long>(triggers[next]) : n;
-            start = integrate(start, f + stretchStart, phase + stretchStart, stretchEnd - stretchStart, sampleRate, work.data());
+            carried = integrate(chunk, carried, f + stretchStart, phase + stretchStart, stretchEnd - stretchStart);
             stretchStart = stretchEnd;
             if (stretchStart < n)
-                start = 0.0;
+                chunk = Chunk {};
         }
-        carried = carriedPhase(start);
     }
     postProcessPhase(phase, n, channel, p);
 }

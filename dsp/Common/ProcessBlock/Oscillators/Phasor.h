@@ -45,7 +45,25 @@ protected:
     Waveshaper shaper { false };
     std::unique_ptr<TriggerFinder> triggerFinder;
     bool useTrigger = false;
-    std::vector<double> phases; // in double, so a phase adds up alike however the calls split
+    // The phase runs in chunks of chunkLength samples on a grid that goes on across calls and
+    // restarts with the phase: in double from chunk to chunk, in single precision within one, so
+    // every sample's phase is the same wherever a host splits its blocks.
+    struct Chunk
+    {
+        double start = 0.0;     // phase at the chunk's first sample, cycles
+        unsigned long age = 0;  // samples of the chunk done
+        float sum = 0.0f;       // running float sum of the chunk's frequencies so far
+        double exactSum = 0.0;  // the same sum in double
+        bool ramping = false;   // one frequency given as a value, as phase increment per sample:
+        double increment = 0.0; // a change of either starts a new chunk where the phase stands
+    };
+    static constexpr unsigned long chunkLength = 64;
+    // n samples of the channel from its chunk on; returns the phase after the last one.
+    double integrate(Chunk& chunk, double current, const float* frequency, float* phase, unsigned long n);
+    double ramp(Chunk& chunk, double current, double increment, float* phase, unsigned long n);
+
+    std::vector<double> phases; // phase after the last sample, per channel
+    std::vector<Chunk> chunks;
     std::vector<float> work;
 };
 

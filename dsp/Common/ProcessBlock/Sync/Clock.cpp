@@ -7,6 +7,9 @@
 namespace
 {
 // Remainder and quotient that round toward minus infinity, so the grid continues below position 0.
+// Far above the rounding of a song position (about 1e-12 ticks after hours), far below a sample.
+constexpr double tickTolerance = 1.0e-6;
+
 int64_t floorMod(int64_t a, int64_t b)
 {
     const int64_t r = a % b;
@@ -83,7 +86,11 @@ void Clock::processSync(float* out, unsigned long n, unsigned long offset)
     const double steps = usableStepsPerBeat();
 
     const double increment = bpm / 60.0 / sampleRate;
-    position += static_cast<double>(offset) * increment;
+    // Each sample's position is worked out from the call's start rather than summed sample by
+    // sample, and read with a small tolerance: a grid point that falls exactly on a sample boundary
+    // lands on the same sample whatever the host's block size makes of the rounding.
+    const double start = position + static_cast<double>(offset) * increment;
+    position = start;
 
     const int64_t samplesPerBeat = toInt64(std::trunc(60.0 / bpm * sampleRate));
     // At least one sample and one tick per step, so the grid arithmetic never divides by zero.
@@ -101,8 +108,8 @@ void Clock::processSync(float* out, unsigned long n, unsigned long offset)
     for (unsigned long i = 0; i < n; ++i, sampleInStep = sampleInStep + 1 == samplesPerStep ? 0 : sampleInStep + 1)
     {
         // The position moves before the tick is read: a step lands on the sample whose end reaches it.
-        position += increment;
-        const int64_t tick = toInt64(std::floor(ticks * position));
+        position = start + static_cast<double>(i + 1) * increment;
+        const int64_t tick = toInt64(std::floor(ticks * position + tickTolerance));
 
         if (tick != lastTick)
         {
@@ -128,6 +135,7 @@ void Clock::processSync(float* out, unsigned long n, unsigned long offset)
         out[i] = playing && getSignal() ? 1.0f : 0.0f;
         stepAge = -static_cast<int64_t>(i);
     }
+    position = start + static_cast<double>(n) * increment;
     stepAge = std::min<int64_t>(stepAge + static_cast<int64_t>(n), INT64_MAX / 2);
 }
 
