@@ -15,7 +15,6 @@ TimeStopXYControlContainer::~TimeStopXYControlContainer()
     if (triggerState != nullptr)
         triggerState->removeParameterListener(juce::String(triggerSettings->id), this);
     detach();
-    view.reset();
 }
 
 void TimeStopXYControlContainer::attach(juce::AudioProcessorValueTreeState& state)

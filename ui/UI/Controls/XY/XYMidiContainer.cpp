@@ -16,6 +16,8 @@ XYMidiContainer::XYMidiContainer(Parameter* x, Parameter* y, Parameter* hold, st
         return;
     holdButton = std::make_unique<OnOffContainer>(hold, title, std::vector<std::string>{"HOLD", "HOLD"});
     holdButton->setDisplayTitle(false);
+    // A tenth of the pad: margins would leave no button.
+    holdButton->setUseMargins(false, false, false, false);
     addAndMakeVisible(*holdButton);
 }
 
