@@ -99,10 +99,10 @@ TEST_F(BuilderTest, Pads)
     EXPECT_EQ(timeStop->view->triggerSettings->id, "C");
     EXPECT_FLOAT_EQ(timeStop->view->triggerSettings->maximum, 7.0f);
 
-    // Missing linked parameters build the control without them.
+    // Missing linked parameters build the control without them. The host outlives the control.
+    FakeHostProcessor host;
     auto bare = build(&a, UITimeStopXYControl, {});
     ASSERT_NE(bare, nullptr);
-    FakeHostProcessor host;
     bare->attach(host.state);
     (void)paint(*bare, 80, 80);
 }
