@@ -3,17 +3,22 @@
 #include "Editors/UIControlType.h"
 #include "Parameters/Parameter.h"
 #include "UI/Controls/ADSR/ADSRContainer.h"
+#include "UI/Controls/Button/SimpleButtonContainer.h"
 #include "UI/Controls/Compressor/CompressorViewContainer.h"
 #include "UI/Controls/Compressor/DoubleCompressorViewContainer.h"
 #include "UI/Controls/Compressor/MultibandCompressorContainer.h"
 #include "UI/Controls/Curve/SimpleCurveContainer.h"
 #include "UI/Controls/DropdownList/DropdownListContainer.h"
+#include "UI/Controls/Filter/DoubleFilterContainer.h"
 #include "UI/Controls/Filter/FilterContainer.h"
 #include "UI/Controls/Firefly/FireflyViewContainer.h"
 #include "UI/Controls/Granulizer/GranulizerViewContainer.h"
 #include "UI/Controls/Knob/KnobContainer.h"
+#include "UI/Controls/Meters/LEDContainer.h"
 #include "UI/Controls/Meters/PeakMeterContainer.h"
+#include "UI/Controls/OnOff/BitFlagsGroupContainer.h"
 #include "UI/Controls/OnOff/OnOffContainer.h"
+#include "UI/Controls/OnOff/OnOffGroupContainer.h"
 #include "UI/Controls/Oscilloscopes/MultiOscilloscopeContainer.h"
 #include "UI/Controls/Phaser/PhaserViewContainer.h"
 #include "UI/Controls/Radio/RadioContainer.h"
@@ -23,7 +28,9 @@
 #include "UI/Controls/Waveshaper/TableWaveshaperViewContainer.h"
 #include "UI/Controls/Waveshaper/WaveshaperViewContainer.h"
 #include "UI/Controls/Wavetable/WavetableViewContainer.h"
+#include "UI/Controls/XY/TimeStopXYControlContainer.h"
 #include "UI/Controls/XY/XYControlContainer.h"
+#include "UI/Controls/XY/XYMidiContainer.h"
 
 namespace
 {
@@ -50,6 +57,39 @@ std::vector<Parameter*> allAsParameters(const std::vector<ParameterBase*>& linke
         result.push_back(asParameter(p));
     return result;
 }
+
+// The designed parameter and its linked ones sorted into two filters by unit: the first of
+// each kind goes to the first filter, the second to the second, further ones are ignored.
+std::pair<FilterParameterGroup, FilterParameterGroup> filterGroups(ParameterBase* p,
+                                                                   const std::vector<ParameterBase*>& linked)
+{
+    FilterParameterGroup groups[2];
+    const auto place = [&](Parameter* FilterParameterGroup::*member, Parameter* parameter) {
+        for (auto& group : groups)
+            if (group.*member == nullptr)
+            {
+                group.*member = parameter;
+                return;
+            }
+    };
+    std::vector<ParameterBase*> all{p};
+    all.insert(all.end(), linked.begin(), linked.end());
+    for (auto* entry : all)
+    {
+        auto* parameter = asParameter(entry);
+        if (parameter == nullptr)
+            continue;
+        if (parameter->unit == UnitHertz)
+            place(&FilterParameterGroup::frequency, parameter);
+        else if (parameter->unit == UnitOnOff)
+            place(&FilterParameterGroup::onOff, parameter);
+        else if (parameter->unit == UnitDecibels)
+            place(parameter->name.find("Res") != std::string::npos ? &FilterParameterGroup::resonance
+                                                                   : &FilterParameterGroup::gain,
+                  parameter);
+    }
+    return {groups[0], groups[1]};
+}
 } // namespace
 
 UIContainer* ContainerBuilder::build(ParameterBase* p, std::string title, int type, std::vector<ParameterBase*> linked,
@@ -69,16 +109,40 @@ UIContainer* ContainerBuilder::build(ParameterBase* p, std::string title, int ty
             return new WaveformKnobContainer(asParameter(p), title, false, names.empty() ? std::string() : names[0]);
         case UIOnOff:
             return new OnOffContainer(asParameter(p), title, names);
+        case UIOnOffGroup:
+        {
+            auto parameters = allAsParameters(linked);
+            parameters.insert(parameters.begin(), asParameter(p));
+            return new OnOffGroupContainer(parameters, title, names);
+        }
+        case UIBitFlagsGroup:
+            return new BitFlagsGroupContainer(asParameter(p), title, names);
+        case UISimpleButton:
+            return new SimpleButtonContainer(asParameter(p), title);
         case UIXYControl:
             return new XYControlContainer<XYControlView>(asParameter(p), asParameter(linkedAt(linked, 0)), title);
+        case UITimeStopXYControl:
+            return new TimeStopXYControlContainer(asParameter(p), asParameter(linkedAt(linked, 0)),
+                                                  asParameter(linkedAt(linked, 1)), title);
+        case UIXYMidi:
+            if (linked.size() >= 2)
+                return new XYMidiContainer(asParameter(p), asParameter(linked[0]), asParameter(linked[1]), title);
+            return new XYMidiContainer(asParameter(p), asParameter(linkedAt(linked, 0)), title);
         case UIFilter:
             return new FilterContainer(asParameter(p), asParameter(linkedAt(linked, 0)), title);
+        case UIDoubleFilter:
+        {
+            const auto [first, second] = filterGroups(p, linked);
+            return new DoubleFilterContainer(first, second, title);
+        }
         case UIRadio:
             return new RadioContainer(asParameter(p), title, names);
         case UIPeakMeter:
             return new PeakMeterContainer(asDisplay(p), title);
         case UIGranulizerView:
             return new GranulizerViewContainer(asDisplay(p), title);
+        case UILED:
+            return new LEDContainer(asDisplay(p), title);
         case UIDropdownList:
             return new DropdownListContainer(p, title, names, colours);
         case UIADSR:

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "LookAndFeel/UIMetrics.h"
+#include "UI/Controls/Meters/LEDContainer.h"
 #include "UI/Controls/UIContainer.h"
 
 bool checkIfStateParamIsInStack(const std::vector<UIColumn>& columns, int index)
@@ -64,6 +65,9 @@ void Section::addControl(int parameterIndex, UIContainer* control)
     {
         ledContainer = control;
         ledContainer->setDisplayTitle(false);
+        // The section's light flashes on each event the kernel reports.
+        if (auto* led = dynamic_cast<LEDContainer*>(control))
+            led->setTrigMode(true);
         return;
     }
     controls[parameterIndex] = control;
