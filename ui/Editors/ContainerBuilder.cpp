@@ -3,13 +3,16 @@
 #include "Editors/UIControlType.h"
 #include "Parameters/Parameter.h"
 #include "UI/Controls/ADSR/ADSRContainer.h"
+#include "UI/Controls/CurveSequencer/CurveSequencerContainer.h"
 #include "UI/Controls/DropdownList/DropdownListContainer.h"
 #include "UI/Controls/Filter/FilterContainer.h"
 #include "UI/Controls/Knob/KnobContainer.h"
 #include "UI/Controls/Meters/PeakMeterContainer.h"
+#include "UI/Controls/MutableContainer/MutableContainer.h"
 #include "UI/Controls/OnOff/OnOffContainer.h"
 #include "UI/Controls/Radio/RadioContainer.h"
 #include "UI/Controls/Slider/SliderContainer.h"
+#include "UI/Controls/StepSequencer/StepSequencerContainer.h"
 #include "UI/Controls/XY/XYControlContainer.h"
 
 namespace
@@ -64,6 +67,16 @@ UIContainer* ContainerBuilder::build(ParameterBase* p, std::string title, int ty
             return new PeakMeterContainer(asDisplay(p), title);
         case UIDropdownList:
             return new DropdownListContainer(p, title, names, colours);
+        case UIStepSequencer:
+            return new StepSequencerContainer(asParameter(p), allAsParameters(linked), title);
+        case UICurveSequencer:
+            return new CurveSequencerContainer(asParameter(p), allAsParameters(linked), title);
+        case UIMutable:
+        {
+            auto parameters = allAsParameters(linked);
+            parameters.insert(parameters.begin(), asParameter(p));
+            return new MutableContainer(parameters, title);
+        }
         case UIADSR:
             return new ADSRContainer(asParameter(p), allAsParameters(linked), title);
         default:
