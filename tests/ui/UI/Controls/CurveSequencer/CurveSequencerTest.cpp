@@ -1,5 +1,6 @@
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -388,6 +389,31 @@ TEST(CurveSequencerSteps, HostChangesAndRangesReachTheStepOnTheTick)
     EXPECT_FLOAT_EQ(sequencer.getStep(0).getValue(), 0.0f);
     sequencer.reset(); // unbound steps are skipped
     sequencer.update();
+}
+
+// Automation on another thread only stores; the tick shows the last values.
+TEST(CurveSequencerSteps, AutomationFromAnotherThreadShowsOnTheTick)
+{
+    SequencerHost host{SequencerHost::steps(16, true)};
+    CurveSequencerContainer sequencer(host.model(0), host.modelsFrom(1, 31), "c");
+    sequencer.attach(host.state);
+    sequencer.update();
+    std::thread automation([&host] {
+        for (int i = 0; i < 200; ++i)
+        {
+            host.setPlain("Step2", static_cast<float>(i % 10) / 10.0f);
+            host.setPlain("Mode2", static_cast<float>(i % 5));
+        }
+        host.setPlain("Step2", 0.3f);
+        host.setPlain("Mode2", 4.0f);
+    });
+    automation.join();
+    EXPECT_EQ(sequencer.getStep(2).getFooter().curveMode, 0) << "the footer changes on the tick";
+    sequencer.update();
+    EXPECT_FLOAT_EQ(sequencer.getStep(2).getValue(), 0.3f);
+    EXPECT_EQ(sequencer.getStep(2).getCurveMode(), 4);
+    EXPECT_EQ(sequencer.getStep(2).getFooter().curveMode, 4);
+    EXPECT_FLOAT_EQ(sequencer.getStep(1).nextValue, 0.3f);
 }
 
 TEST(CurveSequencerFooter, IconSitsInTheMiddleOfTheStrip)
