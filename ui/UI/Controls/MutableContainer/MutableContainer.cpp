@@ -178,9 +178,14 @@ void MutableContainer::update()
         if (pendingValues[i].take(value))
             updateValue(static_cast<int>(i), value);
     }
+    // The editor's tick reaches only this control: the grey state this tick gave a shown
+    // control is applied here.
     for (auto& record : activeControls)
         if (record->container != nullptr)
+        {
+            record->container->checkState();
             record->container->update();
+        }
 }
 
 void MutableContainer::updateValue(int index, float x)

@@ -170,9 +170,12 @@ TEST_F(MutableContainerTest, ASwitchGreysTheControlItNamesWhileItIsOff)
     EXPECT_TRUE(slider.isGrey) << "not from the listener";
     container.update();
     EXPECT_FALSE(slider.isGrey);
+    EXPECT_EQ(slider.titleLabel.findColour(juce::Label::textColourId), juce::Colour(juce::Colours::white));
     host.setPlain("P1", 0.0f);
     container.update();
     EXPECT_TRUE(slider.isGrey);
+    EXPECT_EQ(slider.titleLabel.findColour(juce::Label::textColourId), juce::Colours::white.withAlpha(0.4f))
+        << "applied on the same tick";
     // The tick forwards to the shown controls: the switch lights from its own listener.
     host.setPlain("P1", 1.0f);
     container.update();
