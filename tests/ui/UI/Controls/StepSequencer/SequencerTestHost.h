@@ -15,7 +15,7 @@
 namespace quarzel::ui_test
 {
 
-struct TestParameterSpec
+struct TestParameterInfo
 {
     std::string id;
     float minimum = 0.0f;
@@ -27,13 +27,13 @@ struct TestParameterSpec
 class SequencerHost : public juce::AudioProcessor
 {
 public:
-    explicit SequencerHost(const std::vector<TestParameterSpec>& specs)
+    explicit SequencerHost(const std::vector<TestParameterInfo>& infos)
         : juce::AudioProcessor(BusesProperties()), undoManager(30000, 30),
-          state(*this, &undoManager, "Parameters", layout(specs))
+          state(*this, &undoManager, "Parameters", layout(infos))
     {
-        for (std::size_t i = 0; i < specs.size(); ++i)
+        for (std::size_t i = 0; i < infos.size(); ++i)
         {
-            const auto& s = specs[i];
+            const auto& s = infos[i];
             models.push_back(std::make_unique<Parameter>(static_cast<int>(i), s.id, s.minimum, s.maximum,
                                                          s.defaultValue, s.integer ? UnitInteger : UnitPlain,
                                                          std::vector<ParameterFlags>{}, 1.0f));
@@ -41,15 +41,15 @@ public:
     }
 
     // "Step0".."Step<n-1>" over 0..1, then, with modes, "Mode0".."Mode<n-1>" whole numbers 0..4.
-    static std::vector<TestParameterSpec> steps(int n, bool modes, float defaultValue = 0.5f)
+    static std::vector<TestParameterInfo> steps(int n, bool modes, float defaultValue = 0.5f)
     {
-        std::vector<TestParameterSpec> specs;
+        std::vector<TestParameterInfo> infos;
         for (int i = 0; i < n; ++i)
-            specs.push_back({"Step" + std::to_string(i), 0.0f, 1.0f, defaultValue});
+            infos.push_back({"Step" + std::to_string(i), 0.0f, 1.0f, defaultValue});
         if (modes)
             for (int i = 0; i < n; ++i)
-                specs.push_back({"Mode" + std::to_string(i), 0.0f, 4.0f, 0.0f, true});
-        return specs;
+                infos.push_back({"Mode" + std::to_string(i), 0.0f, 4.0f, 0.0f, true});
+        return infos;
     }
 
     Parameter* model(std::size_t i) { return models[i].get(); }
@@ -97,10 +97,10 @@ public:
     juce::AudioProcessorValueTreeState state;
 
 private:
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout(const std::vector<TestParameterSpec>& specs)
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout(const std::vector<TestParameterInfo>& infos)
     {
         juce::AudioProcessorValueTreeState::ParameterLayout result;
-        for (const auto& s : specs)
+        for (const auto& s : infos)
         {
             const juce::ParameterID id{juce::String(s.id), 1};
             if (s.integer)
@@ -129,7 +129,7 @@ template <class Control>
 class HostedControl : public juce::Component
 {
 public:
-    explicit HostedControl(const std::vector<TestParameterSpec>& specs) : host(specs) {}
+    explicit HostedControl(const std::vector<TestParameterInfo>& infos) : host(infos) {}
 
     void hold(std::unique_ptr<Control> newControl)
     {
