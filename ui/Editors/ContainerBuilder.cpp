@@ -8,6 +8,7 @@
 #include "UI/Controls/Compressor/DoubleCompressorViewContainer.h"
 #include "UI/Controls/Compressor/MultibandCompressorContainer.h"
 #include "UI/Controls/Curve/SimpleCurveContainer.h"
+#include "UI/Controls/CurveSequencer/CurveSequencerContainer.h"
 #include "UI/Controls/DropdownList/DropdownListContainer.h"
 #include "UI/Controls/Filter/DoubleFilterContainer.h"
 #include "UI/Controls/Filter/FilterContainer.h"
@@ -16,6 +17,7 @@
 #include "UI/Controls/Knob/KnobContainer.h"
 #include "UI/Controls/Meters/LEDContainer.h"
 #include "UI/Controls/Meters/PeakMeterContainer.h"
+#include "UI/Controls/MutableContainer/MutableContainer.h"
 #include "UI/Controls/OnOff/BitFlagsGroupContainer.h"
 #include "UI/Controls/OnOff/OnOffContainer.h"
 #include "UI/Controls/OnOff/OnOffGroupContainer.h"
@@ -25,6 +27,7 @@
 #include "UI/Controls/Sample/SampleViewContainer.h"
 #include "UI/Controls/Slider/DoubleSliderContainer.h"
 #include "UI/Controls/Slider/SliderContainer.h"
+#include "UI/Controls/StepSequencer/StepSequencerContainer.h"
 #include "UI/Controls/Waveshaper/TableWaveshaperViewContainer.h"
 #include "UI/Controls/Waveshaper/WaveshaperViewContainer.h"
 #include "UI/Controls/Wavetable/WavetableViewContainer.h"
@@ -145,6 +148,16 @@ UIContainer* ContainerBuilder::build(ParameterBase* p, std::string title, int ty
             return new LEDContainer(asDisplay(p), title);
         case UIDropdownList:
             return new DropdownListContainer(p, title, names, colours);
+        case UIStepSequencer:
+            return new StepSequencerContainer(asParameter(p), allAsParameters(linked), title);
+        case UICurveSequencer:
+            return new CurveSequencerContainer(asParameter(p), allAsParameters(linked), title);
+        case UIMutable:
+        {
+            auto parameters = allAsParameters(linked);
+            parameters.insert(parameters.begin(), asParameter(p));
+            return new MutableContainer(parameters, title);
+        }
         case UIADSR:
             return new ADSRContainer(asParameter(p), allAsParameters(linked), title);
         case UIMultiOscilloscope:

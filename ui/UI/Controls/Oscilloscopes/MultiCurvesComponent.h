@@ -5,10 +5,10 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
-// An animated picture of a multi-tap modulated delay: per delay line (up to four) and channel a
-// moving sine trace, offset in phase by line and channel, its amplitude set by the depths, its
-// thickness by the feedback and its speed by the rate. Runs at 60 frames per second from
-// construction; a left click pauses and resumes it.
+// An animated picture of a multi-tap modulated delay: per delay line (at most four) and per
+// channel a moving sine trace, offset in phase by line and channel, with its amplitude from the
+// depths, its thickness from the feedback and its speed from the rate. A click pauses or
+// resumes it. Runs its own 60 Hz animation on the message thread.
 class MultiCurvesComponent : public juce::AnimatedAppComponent
 {
 public:
@@ -25,10 +25,12 @@ public:
     void initCurves(int count, float offset, float width, float rightDepth, float leftDepth, bool equalDepth,
                     float feedback, float rate);
 
-    // The phase drift of the traces after `elapsedMs`.
-    float drift() const;
-    // The trace of channel c (1 or 2) and delay line l (1 to delayLinesCount).
+    // Animation time moves on by `ms` unless paused.
+    void advance(float ms);
+    // The trace of one channel (1 or 2) of one delay line (1 up to the count).
     juce::Path tracePath(int channel, int line) const;
+    // Drift of the traces, in radians, at the current animation time.
+    float drift() const;
 
     void update() override;
     void paint(juce::Graphics& g) override;

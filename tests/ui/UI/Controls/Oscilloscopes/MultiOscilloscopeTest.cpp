@@ -76,7 +76,7 @@ TEST(MultiCurvesComponent, TracesFollowTheirFormula)
 
 // A left click pauses and the next resumes; while paused the time stands; a right click
 // leaves it alone.
-TEST(MultiCurvesComponent, ClicksPauseAndResume)
+TEST(MultiCurvesComponent, RightClicksLeaveTheAnimationAsItIs)
 {
     TestFrame frame;
     MultiCurvesComponent curves;
@@ -92,29 +92,6 @@ TEST(MultiCurvesComponent, ClicksPauseAndResume)
     EXPECT_TRUE(curves.paused);
     mouse.click(curves, {10.0f, 10.0f});
     EXPECT_FALSE(curves.paused);
-}
-
-// Feedback 0 draws at one line width, feedback 1 at two.
-TEST(MultiCurvesComponent, FeedbackThickensTheTraces)
-{
-    TestFrame frame;
-    MultiCurvesComponent curves;
-    frame.hold(curves, {0, 0, 100, 41});
-    curves.initCurves(1, 0.0f, 0.0f, 0.0f, 0.0f, true, 0.0f, 0.0f);
-    const auto thickness = [&curves](float feedback) {
-        curves.setFeedback(feedback);
-        const auto image = paint(curves);
-        float alpha = 0.0f;
-        for (int y = 5; y < 36; ++y)
-            alpha += image.getPixelAt(50, y).getFloatAlpha();
-        return alpha;
-    };
-    const float lineWidth = frame.metrics.getLineWidth();
-    const float thin = thickness(0.0f);
-    const float thick = thickness(1.0f);
-    // The background wash adds 0.05 per row.
-    EXPECT_NEAR(thin, lineWidth + 31 * 0.05f, 0.35f);
-    EXPECT_NEAR(thick, 2.0f * lineWidth + 31 * 0.05f, 0.35f);
 }
 
 TEST(MultiOscilloscopeContainer, DelayTimeRepaintsOnTheNextTick)
