@@ -341,6 +341,11 @@ TEST_F(PresetFlows, DeleteAsksWithCancelFocusedThenRemovesThePreset)
     EXPECT_EQ(current(), nullptr);
     EXPECT_FALSE(browser->saveButton->isEnabled());
     EXPECT_FALSE(browser->deleteButton->isEnabled());
+    // With no current preset, a confirmed SAVE writes nothing, not even under the name last
+    // saved as.
+    header->onSavePreset();
+    EXPECT_FALSE(userFolder().getChildFile("Gone Soon.kvprs").exists());
+    EXPECT_TRUE(userFolder().findChildFiles(juce::File::findFiles, false).isEmpty());
     // The header's list holds only presets the library still has.
     for (auto* preset : header->presets)
         EXPECT_NE(std::find(library().presets.begin(), library().presets.end(), preset), library().presets.end());
