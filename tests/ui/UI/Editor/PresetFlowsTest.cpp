@@ -43,6 +43,9 @@ protected:
         header = editor->header;
         browser = header->presetBrowser;
         mouse = std::make_unique<Mouse>(*h.frame);
+        // The library's one deferred re-sort after start-up, done now rather than whenever
+        // the processor's timer comes to it during a flow.
+        library().sortPresets();
         h.tick();
     }
 
