@@ -63,6 +63,27 @@ TEST_F(PackPanel, AFactoryFolderShowsItsPackAndOpensItsPageThroughTheOwner)
     EXPECT_EQ(view().webURL.toString(false), other->directory->packInfo.webURL.toString(false));
 }
 
+TEST_F(PackPanel, TheLinkFadesWhileHoveredAndMoreWhilePressed)
+{
+    open();
+    browser->setSelectedPreset(static_cast<Preset*>(folder("BASSES")->presets[0]));
+    paint(*browser);
+    auto& link = *view().webLinkButton;
+    ASSERT_GT(link.getWidth(), 4);
+    // The picture's rounded square is 0.9 opaque; the button draws it at its state's opacity.
+    const juce::Point<int> corner(link.getWidth() / 2, 1);
+    auto alphaAt = [&] { return paint(link).getPixelAt(corner.x, corner.y).getFloatAlpha(); };
+    const float normal = alphaAt();
+    mouse.move(link, link.getLocalBounds().getCentre().toFloat());
+    const float hovered = alphaAt();
+    mouse.press(link, link.getLocalBounds().getCentre().toFloat());
+    const float pressed = alphaAt();
+    mouse.release(link, {-50.0f, -50.0f});
+    EXPECT_NEAR(normal, 0.9f, 0.02f);
+    EXPECT_NEAR(hovered, 0.7f * 0.9f, 0.02f);
+    EXPECT_NEAR(pressed, 0.4f * 0.9f, 0.02f);
+}
+
 TEST_F(PackPanel, WithoutAnOpenerTheLinkOpensNothing)
 {
     open();
