@@ -51,6 +51,16 @@ foreach(i RANGE 0 ${last} 4)
   quarzel_host_test(editor.pointer_${case} XVFB REGEX "${regex}" ARGS editor ${QUARZEL} ${option} ${points})
 endforeach()
 
+# The header in a real window (1200x540: 52 pixels high, the dice centred at 797,26, the next
+# arrow at 733,26): the dice sets new random values for many parameters at once; the next arrow
+# loads the preset after "Electricity", which changes the sound's parameters as well.
+quarzel_host_test(editor.header_dice XVFB
+  REGEX "input: click at 797,26\nsize after input: 1200x540\nchanged: [A-Za-z0-9]+ [^\n]*\nchanged: [A-Za-z0-9]+ [^\n]*\nchanged: [A-Za-z0-9]+ [^\n]*\nchanged: [A-Za-z0-9]+ [^\n]*\nchanged: [A-Za-z0-9]+ [^\n]*\nchanged: [A-Za-z0-9]+ [^\n]*\nchanged: [A-Za-z0-9]+ [^\n]*\nchanged: [A-Za-z0-9]+ [^\n]*\n"
+  ARGS editor ${QUARZEL} --expect-size 1200x540 --click 797,26 --screenshot ${SCREENSHOTS}/editor-header.png)
+quarzel_host_test(editor.header_next_preset XVFB
+  REGEX "input: click at 733,26\nsize after input: 1200x540\nchanged: [A-Za-z0-9]+ [^\n]*\nchanged: [A-Za-z0-9]+ [^\n]*\nchanged: [A-Za-z0-9]+ [^\n]*\n"
+  ARGS editor ${QUARZEL} --expect-size 1200x540 --click 733,26)
+
 # Without a display the command says so instead of crashing.
 quarzel_host_test(editor.needs_a_display EXIT 1 REGEX "error: cannot open the X display"
   ARGS editor ${QUARZEL})

@@ -8,12 +8,17 @@
 #include "Parameters/ModulationDestination.h"
 #include "Parameters/Parameter.h"
 #include "Parameters/ParameterList.h"
+#include "Preset/PresetManager.h"
 #include "Processors/PluginProcessor.h"
 #include "UI/Controls/DropdownList/DropdownListContainer.h"
 #include "UI/Controls/UIContainer.h"
+#include "UI/Overlays/AboutOverlay.h"
+#include "UI/Overlays/Browser/PresetBrowser.h"
 #include "UI/Overlays/ControlEditorOverlay.h"
+#include "UI/Overlays/OverlaysManager.h"
 #include "UI/Page.h"
 #include "UI/PageSelector.h"
+#include "UI/PluginHeader.h"
 #include "UI/Section.h"
 
 std::function<float()> Editor::displayWidthSource = [] {
@@ -28,9 +33,14 @@ Editor::Editor(PluginProcessor& owner, PluginDesign* newDesign, ContainerBuilder
     pageSelector = new PageSelector(this);
 
     setModulationFeedback(true);
+    presetManager = processor->presetManager;
 
     design->build(processor->productCode);
-    header = new juce::Component();
+    header = design->header.get();
+    {
+        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
+        header->presetBrowser->categoriesSelector->selectCategories(presetManager->selectedCategories);
+    }
 
     std::vector<Parameter*> destinationLists;
     for (auto* parameter : processor->kernel->getParameters()->items)
@@ -42,6 +52,8 @@ Editor::Editor(PluginProcessor& owner, PluginDesign* newDesign, ContainerBuilder
                 record.section->initControls();
 
     colourDestinationLists(destinationLists);
+    header->setPresetManager(presetManager);
+    header->setDelegate(this);
     delete builder;
 
     std::vector<ParameterGroup*> rules;
@@ -71,10 +83,16 @@ Editor::Editor(PluginProcessor& owner, PluginDesign* newDesign, ContainerBuilder
     onPageSelected(processor->currentPage);
 
     addChildComponent(controlEditorOverlay);
+    addChildComponent(header->overlaysManager->presetBrowser);
+    addChildComponent(header->overlaysManager->aboutOverlay);
+
+    header->setDirectories(presetManager->directories);
+    header->setPresets(presetManager->filterPresets());
 
     groupRules->initParameterGroups([this](int index) { return getParameterValue(index); }, containers);
 
     applySizeRules();
+    updatePresetsList();
     isInitialised = true;
 }
 
@@ -93,12 +111,14 @@ Editor::~Editor()
     for (auto* group : design->getMutableGroups())
         delete group;
     groupRules.reset();
+
+    // The design deletes the header, and with it the browser and the About panel.
+    header = nullptr;
     delete design;
     design = nullptr;
 
     delete pageSelector;
     delete controlEditorOverlay;
-    delete header;
 }
 
 void Editor::setModulationFeedback(bool on)
@@ -274,8 +294,10 @@ void Editor::resized()
                         static_cast<int>(h - headerHeight - selectorHeight - keyboardHeight));
     if (getPageCount() > 1)
         pageSelector->setBounds(0, static_cast<int>(headerHeight), static_cast<int>(w), static_cast<int>(selectorHeight));
-    controlEditorOverlay->setBounds(juce::Rectangle<float>(0.0f, headerHeight, w, h - headerHeight - keyboardHeight)
-                                        .toNearestInt());
+    const auto overlayBounds = juce::Rectangle<float>(0.0f, headerHeight, w, h - headerHeight - keyboardHeight).toNearestInt();
+    controlEditorOverlay->setBounds(overlayBounds);
+    for (auto* overlay : header->overlaysManager->overlays)
+        overlay->setBounds(overlayBounds);
 
     if (isInitialised)
     {
@@ -287,6 +309,19 @@ void Editor::resized()
 void Editor::timerCallback()
 {
     startListening();
+
+    // Cleared before the list is read, so a change during this tick is seen on the next one.
+    if (presetManager->presetsListNeedsUpdate.exchange(false))
+        updatePresetsList();
+
+    // The fetch publishes each text once, behind its flag; the text is read only after it.
+    if (processor->isLatestVersionReady() && header->latestVersion != processor->latestVersion)
+        header->latestVersion = processor->latestVersion;
+    if (processor->isHelpLinkReady() && header->helpLink != processor->helpLink)
+        header->helpLink = processor->helpLink;
+
+    header->updateUI();
+    updateUndoAndRedoStatus();
     updateControls();
     groupRules->applyAll(containers);
 }
@@ -304,6 +339,142 @@ void Editor::updateControls()
 void Editor::parameterChanged(const juce::String& id, float value)
 {
     groupRules->parameterChanged(id, value);
+}
+
+void Editor::updateUndoAndRedoStatus()
+{
+    header->canUndo(processor->undoManager.canUndo());
+    header->canRedo(processor->undoManager.canRedo());
+}
+
+void Editor::updatePresetsList()
+{
+    header->setPresets(presetManager->filterPresets());
+    Preset* selected = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
+        selected = presetManager->selectedPreset;
+    }
+    if (selected != nullptr)
+        header->selectPreset(selected);
+}
+
+void Editor::refreshPresetsAfterChange()
+{
+    header->setPresets(presetManager->filterPresets());
+    Preset* selected = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
+        selected = presetManager->selectedPreset;
+    }
+    header->selectPreset(selected);
+}
+
+void Editor::setPreset(Preset* preset)
+{
+    if (!presetManager->setPreset(preset))
+        return;
+    Preset* selected = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
+        selected = presetManager->selectedPreset;
+    }
+    if (selected != nullptr)
+        header->selectPreset(selected);
+}
+
+void Editor::setPreset(juce::String name)
+{
+    if (!presetManager->setPreset(name, true))
+        return;
+    Preset* selected = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
+        selected = presetManager->selectedPreset;
+    }
+    if (selected != nullptr)
+        header->selectPreset(selected);
+}
+
+void Editor::onPresetDirectorySelected(PresetDirectory* folder)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
+        presetManager->selectedDirectory = folder;
+    }
+    updatePresetsList();
+}
+
+void Editor::onPresetSelected(Preset* preset)
+{
+    setPreset(preset);
+}
+
+void Editor::savePreset(Preset* preset)
+{
+    if (preset == nullptr)
+        return;
+    juce::String name;
+    std::vector<juce::String> categories;
+    {
+        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
+        // Only a user preset is saved over, and only under its own name.
+        if (!preset->isUser())
+            return;
+        name = preset->name;
+        categories = preset->categories;
+    }
+    savePresetAs(name, categories);
+}
+
+void Editor::savePresetAs(juce::String name, std::vector<juce::String> categories)
+{
+    if (!presetManager->savePresetAs(name, std::move(categories)))
+        return;
+    // The re-read replaced every user preset object.
+    refreshPresetsAfterChange();
+
+    // The file just written, found by its path: a factory preset of the same name is never
+    // loaded in its place.
+    auto* written = presetManager->findUserPresetByFile(presetManager->createPresetFile(name));
+    if (written != nullptr)
+        setPreset(written);
+}
+
+void Editor::deletePreset(Preset* preset)
+{
+    if (presetManager->deletePreset(preset))
+        refreshPresetsAfterChange();
+}
+
+void Editor::onSelectedCategoriesChanged(std::vector<juce::String> categories)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
+        presetManager->selectedCategories = std::move(categories);
+    }
+    updatePresetsList();
+}
+
+void Editor::onSearchStringChanged(juce::String text)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
+        presetManager->searchText = std::move(text);
+    }
+    updatePresetsList();
+}
+
+void Editor::onPresetFav(Preset*)
+{
+    updatePresetsList();
+    presetManager->saveFavoritePresets();
+}
+
+void Editor::onPresetBrowserOpened()
+{
+    processor->retrieveFavoritePresets();
+    updatePresetsList();
 }
 
 void Editor::onRandomize()

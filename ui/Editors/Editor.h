@@ -12,6 +12,7 @@
 #include "LookAndFeel/UIMetrics.h"
 #include "UI/Controls/UIContainerDelegate.h"
 #include "UI/PageSelectorDelegate.h"
+#include "UI/PluginHeaderDelegate.h"
 
 class ContainerBuilder;
 class ControlEditorOverlay;
@@ -19,16 +20,22 @@ class PageSelector;
 class Parameter;
 class ParameterBase;
 class PluginDesign;
+class PluginHeader;
 class PluginProcessor;
+class Preset;
+class PresetDirectory;
+class PresetManager;
 class UIContainer;
 
 // The plug-in's editor window, built from a design: one control per designed parameter in the
-// first section of each page that lists it, a header band, the page selector, the pages and
-// the value-entry overlay; refreshed from one timer on the message thread. It listens to every
-// host parameter for its grey-out and alternate-control rules and remembers its size and page
-// in the processor while the plug-in instance lives.
+// first section of each page that lists it, the header, the page selector, the pages and the
+// overlays (value entry, preset browser, About panel); refreshed from one timer on the message
+// thread. It listens to every host parameter for its grey-out and alternate-control rules,
+// carries out what the header and the browser report, and remembers its size and page in the
+// processor while the plug-in instance lives.
 class Editor : public juce::AudioProcessorEditor,
                public juce::AudioProcessorValueTreeState::Listener,
+               public PluginHeaderDelegate,
                public UIContainerDelegate,
                public PageSelectorDelegate,
                public UIMetricsProvider,
@@ -53,12 +60,31 @@ public:
     // reaches a part that is being torn down.
     void stopListening();
     bool isListening() const { return listening; }
-    virtual void onRandomize();
-    virtual void onUndo();
-    virtual void onRedo();
+
+    // Header and browser actions.
+    void onPresetDirectorySelected(PresetDirectory* folder) override;
+    void onPresetSelected(Preset* preset) override;
+    // Saves over a user preset under its own name and categories.
+    void savePreset(Preset* preset) override;
+    // Writes the current state as the user preset `name`, then loads that very file.
+    void savePresetAs(juce::String name, std::vector<juce::String> categories) override;
+    void deletePreset(Preset* preset) override;
+    void onSelectedCategoriesChanged(std::vector<juce::String> categories) override;
+    void onSearchStringChanged(juce::String text) override;
+    void onPresetFav(Preset* preset) override;
+    void onRandomize() override;
+    void onUndo() override;
+    void onRedo() override;
+    void onPresetBrowserOpened() override;
     void onRightClickOnControl(std::vector<ControlParameter> entries) override;
     void onPageSelected(int page) override;
 
+    // Loads a preset and selects it in the header; the current preset is not reloaded.
+    void setPreset(Preset* preset);
+    void setPreset(juce::String name);
+    // The library's filtered list to the header, then its selected preset, when there is one.
+    void updatePresetsList();
+    void updateUndoAndRedoStatus();
     void updateControls();
     float getParameterValue(int index);
     // Compares without making a string, so the listener may call it on the audio thread.
@@ -76,8 +102,9 @@ public:
     PluginProcessor* processor = nullptr;
     PluginDesign* design = nullptr;
     ControlEditorOverlay* controlEditorOverlay = nullptr;
-    // The band the header takes; empty for now.
-    juce::Component* header = nullptr;
+    PresetManager* presetManager = nullptr;
+    // Owned by the design.
+    PluginHeader* header = nullptr;
     PageSelector* pageSelector = nullptr;
     std::unique_ptr<GroupRules> groupRules;
     bool isInitialised = false;
@@ -95,6 +122,9 @@ private:
     void colourDestinationLists(const std::vector<Parameter*>& destinationLists);
     void applySizeRules();
     void listenToParameters(bool listen);
+    // After a save or a delete, whose re-read replaced every user preset object: the new list
+    // and the selection (none included) reach the header, browser, dialogs and pack panel.
+    void refreshPresetsAfterChange();
 
     bool listening = false;
 };

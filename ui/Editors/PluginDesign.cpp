@@ -1,9 +1,13 @@
 #include "Editors/PluginDesign.h"
 
 #include "LookAndFeel/Varnik.h"
+#include "UI/PluginHeader.h"
+
+PluginDesign::PluginDesign() = default;
 
 PluginDesign::~PluginDesign()
 {
+    header.reset();
     uiSettings.clear();
     pages.clear();
 }
@@ -21,6 +25,10 @@ void PluginDesign::build(std::string identifier)
     settings.showPresetPackInfo = showPresetPackInfo();
     settings.identifier = std::move(identifier);
     headerSettings = std::move(settings);
+
+    header = std::make_unique<PluginHeader>(headerSettings.logo, headerSettings.smallLogo,
+                                            headerSettings.transparentLogo, headerSettings.categories,
+                                            headerSettings.showPresetPackInfo, headerSettings.identifier);
 }
 
 juce::Colour PluginDesign::getCustomColorForModulationDestination(std::string name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Editors/ParameterUISettings.h"
 
 class Page;
+class PluginHeader;
 class ParameterGroup;
 class MutableGroup;
 
@@ -32,8 +34,10 @@ public:
 
     virtual ~PluginDesign();
 
+    PluginDesign();
     // Called once by the editor: fetches the pages, the display settings and the header's
-    // inputs. Calling it again replaces all of them.
+    // inputs, and makes the header from them. Calling it again replaces all of them; the
+    // earlier header is deleted.
     void build(std::string identifier);
 
     // The same objects on every call; the editor deletes them, not the design.
@@ -55,6 +59,8 @@ public:
     std::vector<Page*> pages; // not owned through this list
     std::map<int, ParameterUISettings> uiSettings;
     HeaderSettings headerSettings;
+    // The editor's top bar, made by build from headerSettings; owned.
+    std::unique_ptr<PluginHeader> header;
     int width = 0;
     int height = 0;
     float minScale = 1.0f;

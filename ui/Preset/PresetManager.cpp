@@ -571,6 +571,18 @@ Preset* PresetManager::findUserPreset(const juce::String& upperName)
     return nullptr;
 }
 
+Preset* PresetManager::findUserPresetByFile(const juce::String& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    const juce::File file(path);
+    Lock lock(presetsLock);
+    for (auto* preset : presets)
+        if (preset->isUser() && juce::File(preset->filePath) == file)
+            return preset;
+    return nullptr;
+}
+
 juce::File PresetManager::userPresetFile(const juce::File& folder, const juce::String& fileName) const
 {
     // Joined by hand: getChildFile would resolve ".." and separators inside the name.

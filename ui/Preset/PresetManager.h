@@ -88,6 +88,8 @@ public:
     // Where savePresetAs writes `name`; empty when the name is refused or the user preset
     // folder is unavailable. Creates nothing.
     juce::String createPresetFile(juce::String name);
+    // The listed user preset read from the file at `path`, or null.
+    Preset* findUserPresetByFile(const juce::String& path);
     // Deletes the legacy folder's presets of that name (any case).
     void removeFileFromLegacyLocationIfNeeded(juce::String name);
     // Deletes the file a user preset was read from. False when it is not a user preset, its

@@ -14,6 +14,7 @@
 #include "ControlsTestSupport.h"
 #include "Editors/Editor.h"
 #include "Editors/PluginDesign.h"
+#include "UI/PluginHeader.h"
 #include "KivoEditor.h"
 #include "KivoParameterList.h"
 #include "ProcessorTestSupport.h"

@@ -1,10 +1,12 @@
 // Entry point of the interface tests: no X server is used (DISPLAY is removed before the
-// framework starts), and one GUI initialisation serves every test.
+// framework starts), no web link is ever opened, and one GUI initialisation serves every test.
 #include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "UI/LinkOpener.h"
 
 namespace
 {
@@ -22,6 +24,8 @@ private:
 int main(int argc, char** argv)
 {
     ::unsetenv("DISPLAY");
+    // No test opens a browser: tests that follow links put a recorder here.
+    LinkOpener::launcher = [](const juce::String&) { return false; };
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
     return RUN_ALL_TESTS();
