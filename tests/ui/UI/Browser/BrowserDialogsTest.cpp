@@ -146,5 +146,14 @@ TEST_F(Dialogs, SelectingTheDefaultPresetKeepsTheSaveAsNameAndTags)
     EXPECT_EQ(dialog.categoriesSelector->selectedCategories, std::vector<juce::String>{"bass"});
     dialog.setSelectedPreset(nullptr);
     EXPECT_EQ(dialog.nameEditor->getText(), withCategories->name);
+
+    // Open, the name is the user's: a list refresh re-selecting a preset leaves it alone.
+    show(dialog);
+    dialog.nameEditor->setText("My own", true);
+    pumpMessages();
+    dialog.setSelectedPreset(withCategories);
+    EXPECT_EQ(dialog.nameEditor->getText(), "My own");
+    EXPECT_EQ(dialog.categoriesSelector->selectedCategories, std::vector<juce::String>{"bass"});
+    frame.removeChildComponent(&dialog);
 }
 } // namespace

@@ -77,6 +77,20 @@ TEST_F(BrowserLists, APresetStarIsOutlinedUntilItIsAFavourite)
     EXPECT_TRUE(near(paint(star).getPixelAt(s / 2, s / 2), juce::Colours::white));
 }
 
+// The star is in place as soon as the row is, not only once the row has been drawn.
+TEST_F(BrowserLists, AStarTakesAClickBeforeItsRowIsDrawn)
+{
+    open();
+    browser->presetsList->scrollToEnsureRowIsOnscreen(0);
+    browser->presetsList->updateContent();
+    auto* item = dynamic_cast<BrowserListBoxItem*>(browser->presetsList->getComponentForRowNumber(1));
+    ASSERT_NE(item, nullptr);
+    ASSERT_GT(item->itemButton->getHeight(), 10);
+    ASSERT_FALSE(presetAt(1)->isFavorite);
+    click(*item->itemButton);
+    EXPECT_TRUE(presetAt(1)->isFavorite);
+}
+
 TEST_F(BrowserLists, ClickingAFolderIconSelectsTheFolder)
 {
     open();

@@ -115,13 +115,19 @@ void BrowserListBoxItem::updateToggleState(PresetObject* target, BrowserItemButt
         delegate->onPresetFav(preset);
 }
 
+// The star is placed with the row, so it takes clicks before the row is first drawn.
+void BrowserListBoxItem::resized()
+{
+    const int s = getHeight() - 2;
+    itemButton->setBounds(1, 1, s, s);
+}
+
 void BrowserListBoxItem::paint(juce::Graphics& g)
 {
     if (object == nullptr)
         return;
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     const float s = h - 2.0f;
-    itemButton->setBounds(1, 1, static_cast<int>(s), static_cast<int>(s));
     g.setColour(juce::Colours::white);
     g.setFont(Varnik::getFontLight().withHeight(0.75f * h));
     g.drawText(object->name, static_cast<int>(6.0f + s), 1, static_cast<int>(w - 6.0f - s), getHeight() - 2,

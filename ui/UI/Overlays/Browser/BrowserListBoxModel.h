@@ -48,6 +48,7 @@ public:
     void updateToggleState(PresetObject* object, BrowserItemButton* button);
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
 
     BrowserListBoxItemDelegate* delegate = nullptr;
     PresetObject* object = nullptr;

@@ -104,7 +104,8 @@ void SaveAsDialog::saveAs()
 
 void SaveAsDialog::setSelectedPreset(Preset* preset)
 {
-    if (preset == nullptr || preset->isDefault())
+    // While the dialog is open the name is the user's: list refreshes do not overwrite it.
+    if (preset == nullptr || preset->isDefault() || isVisible())
         return;
     std::vector<juce::String> categories;
     {
