@@ -12,11 +12,11 @@ JOBS=${JOBS:-$(nproc)}
 
 if [ "${1:-}" = "--tsan" ]; then
   # Unit tests only (engine, preset library, processor soak); the host-level tests need the
-  # uninstrumented bundle and run in the normal pass.
+  # uninstrumented bundle and the interface tests (message-thread code) run in the normal pass.
   cmake -S "$ROOT" -B "$ROOT/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUARZEL_TSAN=ON -DQUARZEL_BUILD_BENCH=OFF
   cmake --build "$ROOT/build-tsan" -j "$JOBS" --target \
-    test_dsp_math test_dsp_parameters test_dsp_blocks test_dsp_kernel test_dsp_stages test_product test_ui test_ui_controls
+    test_dsp_math test_dsp_parameters test_dsp_blocks test_dsp_kernel test_dsp_stages test_product test_ui
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir "$ROOT/build-tsan" --output-on-failure -j "$JOBS" -LE host
   exit 0

@@ -66,11 +66,9 @@ void TableWaveshaperWindow::bindParameters(juce::AudioProcessorValueTreeState& s
                                            const juce::String& horizontalId)
 {
     treeState = &state;
-    verticalParameter = verticalId.isNotEmpty() && verticalEdit.bind(state, verticalId) ? verticalEdit.getHostParameter()
-                                                                                        : nullptr;
-    horizontalParameter = horizontalId.isNotEmpty() && horizontalEdit.bind(state, horizontalId)
-                              ? horizontalEdit.getHostParameter()
-                              : nullptr;
+    positionDrag.bind(state, verticalId, horizontalId);
+    verticalParameter = positionDrag.vertical;
+    horizontalParameter = positionDrag.horizontal;
 }
 
 void TableWaveshaperWindow::addWaveToPath(float position, juce::Path& path) const
@@ -127,37 +125,4 @@ void TableWaveshaperWindow::resized()
     gridPath.clear();
     tablesPath.clear();
     currentCurvePath.clear();
-}
-
-void TableWaveshaperWindow::setFromPosition(juce::Point<float> position)
-{
-    const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
-    if (w <= 0.0f || h <= 0.0f)
-        return;
-    verticalEdit.setPlainValue((1.0f - position.y / h) * 100.0f);
-    horizontalEdit.setPlainValue(position.x * 200.0f / w - 100.0f);
-}
-
-void TableWaveshaperWindow::mouseDown(const juce::MouseEvent& event)
-{
-    if (event.mods.isRightButtonDown())
-        return;
-    verticalEdit.beginEdit();
-    horizontalEdit.beginEdit();
-    setFromPosition(event.position);
-}
-
-void TableWaveshaperWindow::mouseDrag(const juce::MouseEvent& event)
-{
-    if (event.mods.isRightButtonDown())
-        return;
-    setFromPosition(event.position);
-}
-
-void TableWaveshaperWindow::mouseUp(const juce::MouseEvent& event)
-{
-    if (event.mods.isRightButtonDown())
-        return;
-    verticalEdit.endEdit();
-    horizontalEdit.endEdit();
 }

@@ -7,7 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "LookAndFeel/Varnik.h"
-#include "UI/Controls/ParameterBinding.h"
+#include "UI/Controls/Wavetable/TablePositionDrag.h"
 
 // The drawing area of the table waveshaper display: the owner's transfer curves of 400 points,
 // flat over a grid (the curve at the current position only) or as a stack of up to five curves
@@ -17,7 +17,8 @@
 class TableWaveshaperWindow : public juce::Component
 {
 public:
-    TableWaveshaperWindow() = default;
+    TableWaveshaperWindow() { addMouseListener(&positionDrag, false); }
+    ~TableWaveshaperWindow() override { removeMouseListener(&positionDrag); }
 
     // Editor tick; nothing until the owner gave its tables.
     void update();
@@ -31,9 +32,6 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void mouseDown(const juce::MouseEvent& event) override;
-    void mouseDrag(const juce::MouseEvent& event) override;
-    void mouseUp(const juce::MouseEvent& event) override;
 
     juce::AudioProcessorValueTreeState* treeState = nullptr;
     juce::Colour colour = Varnik::blue;
@@ -59,8 +57,5 @@ public:
     bool stackedView = false;
 
 private:
-    void setFromPosition(juce::Point<float> position);
-
-    ParameterEdit verticalEdit;
-    ParameterEdit horizontalEdit;
+    TablePositionDrag positionDrag;
 };

@@ -66,11 +66,9 @@ void WavetableWindow::bindParameters(juce::AudioProcessorValueTreeState& state, 
                                      const juce::String& horizontalId)
 {
     treeState = &state;
-    verticalParameter = verticalId.isNotEmpty() && verticalEdit.bind(state, verticalId) ? verticalEdit.getHostParameter()
-                                                                                        : nullptr;
-    horizontalParameter = horizontalId.isNotEmpty() && horizontalEdit.bind(state, horizontalId)
-                              ? horizontalEdit.getHostParameter()
-                              : nullptr;
+    positionDrag.bind(state, verticalId, horizontalId);
+    verticalParameter = positionDrag.vertical;
+    horizontalParameter = positionDrag.horizontal;
 }
 
 void WavetableWindow::addWaveToPath(float position, juce::Path& path) const
@@ -108,38 +106,4 @@ void WavetableWindow::resized()
 {
     stackPath.clear();
     currentPath.clear();
-}
-
-void WavetableWindow::setFromPosition(juce::Point<float> position)
-{
-    const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
-    if (w <= 0.0f || h <= 0.0f)
-        return;
-    verticalEdit.setPlainValue((1.0f - position.y / h) * 100.0f);
-    horizontalEdit.setPlainValue(position.x * 200.0f / w - 100.0f);
-}
-
-void WavetableWindow::mouseDown(const juce::MouseEvent& event)
-{
-    if (event.mods.isRightButtonDown())
-        return;
-    // One undo step and one gesture per parameter until the release.
-    verticalEdit.beginEdit();
-    horizontalEdit.beginEdit();
-    setFromPosition(event.position);
-}
-
-void WavetableWindow::mouseDrag(const juce::MouseEvent& event)
-{
-    if (event.mods.isRightButtonDown())
-        return;
-    setFromPosition(event.position);
-}
-
-void WavetableWindow::mouseUp(const juce::MouseEvent& event)
-{
-    if (event.mods.isRightButtonDown())
-        return;
-    verticalEdit.endEdit();
-    horizontalEdit.endEdit();
 }

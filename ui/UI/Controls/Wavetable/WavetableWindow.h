@@ -7,7 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "LookAndFeel/Varnik.h"
-#include "UI/Controls/ParameterBinding.h"
+#include "UI/Controls/Wavetable/TablePositionDrag.h"
 
 // The drawing area of the wavetable display: the owner's table of 400-sample frames, flat (the
 // frame at the current position only) or as a stack of up to six frames receding in depth with
@@ -17,7 +17,8 @@
 class WavetableWindow : public juce::Component
 {
 public:
-    WavetableWindow() = default;
+    WavetableWindow() { addMouseListener(&positionDrag, false); }
+    ~WavetableWindow() override { removeMouseListener(&positionDrag); }
 
     // Editor tick; nothing until the owner gave its table.
     void update();
@@ -30,9 +31,6 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void mouseDown(const juce::MouseEvent& event) override;
-    void mouseDrag(const juce::MouseEvent& event) override;
-    void mouseUp(const juce::MouseEvent& event) override;
 
     juce::AudioProcessorValueTreeState* treeState = nullptr;
     juce::Colour mainColour = Varnik::blue;
@@ -54,8 +52,5 @@ public:
     bool is3D = true;
 
 private:
-    void setFromPosition(juce::Point<float> position);
-
-    ParameterEdit verticalEdit;
-    ParameterEdit horizontalEdit;
+    TablePositionDrag positionDrag;
 };
