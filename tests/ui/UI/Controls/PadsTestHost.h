@@ -10,37 +10,23 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "Parameters/Parameter.h"
+#include "ControlsTestSupport.h"
 
 namespace quarzel::ui_test
 {
 
 // Every parameter becomes a float host parameter with its range and default (identifier = name),
 // in a value tree with an undo manager.
-class ParameterHost : public juce::AudioProcessor
+class ParameterHost : public TestProcessorBase
 {
 public:
     explicit ParameterHost(const std::vector<const Parameter*>& parameters)
-        : juce::AudioProcessor(BusesProperties()), undoManager(30000, 30),
+        : TestProcessorBase(BusesProperties()), undoManager(30000, 30),
           state(*this, &undoManager, "Parameters", layoutOf(parameters))
     {
     }
 
     const juce::String getName() const override { return "Pads"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     juce::RangedAudioParameter& parameter(const juce::String& id) { return *state.getParameter(id); }
     float plain(const juce::String& id) { return state.getRawParameterValue(id)->load(); }

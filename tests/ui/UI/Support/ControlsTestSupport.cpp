@@ -260,7 +260,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout fakeLayout()
 } // namespace
 
 FakeHostProcessor::FakeHostProcessor()
-    : juce::AudioProcessor(BusesProperties()), undoManager(30000, 30),
+    : TestProcessorBase(BusesProperties()), undoManager(30000, 30),
       state(*this, &undoManager, "Parameters", fakeLayout())
 {
 }

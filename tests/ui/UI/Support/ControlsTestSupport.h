@@ -115,14 +115,13 @@ private:
 // Undo steps recorded in the manager (counted by undoing them all and redoing them again).
 int undoSteps(juce::UndoManager& undoManager);
 
-// A host processor with three parameters of the three kinds and an undo manager:
-// "Level" float 0..10 (default 2), "Mode" integer 0..4 (default 1), "Switch" on/off (off).
-class FakeHostProcessor : public juce::AudioProcessor
+// An audio processor that has nothing to play, store or show: the base of the test hosts that
+// only hold host parameters.
+class TestProcessorBase : public juce::AudioProcessor
 {
 public:
-    FakeHostProcessor();
+    using juce::AudioProcessor::AudioProcessor;
 
-    const juce::String getName() const override { return "Fake"; }
     void prepareToPlay(double, int) override {}
     void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
@@ -138,6 +137,16 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock&) override {}
     void setStateInformation(const void*, int) override {}
+};
+
+// A host processor with three parameters of the three kinds and an undo manager:
+// "Level" float 0..10 (default 2), "Mode" integer 0..4 (default 1), "Switch" on/off (off).
+class FakeHostProcessor : public TestProcessorBase
+{
+public:
+    FakeHostProcessor();
+
+    const juce::String getName() const override { return "Fake"; }
 
     juce::RangedAudioParameter& parameter(const juce::String& id) { return *state.getParameter(id); }
     float plain(const juce::String& id) { return state.getRawParameterValue(id)->load(); }

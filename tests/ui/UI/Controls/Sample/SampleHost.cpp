@@ -27,7 +27,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout sampleLayout()
 } // namespace
 
 SampleHost::SampleHost()
-    : juce::AudioProcessor(BusesProperties()), undoManager(30000, 30),
+    : TestProcessorBase(BusesProperties()), undoManager(30000, 30),
       state(*this, &undoManager, "Parameters", sampleLayout())
 {
     models.push_back(std::make_unique<Parameter>(0, "Reverse", 0.0f, 1.0f, 0.0f, UnitOnOff,

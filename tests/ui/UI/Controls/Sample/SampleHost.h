@@ -10,31 +10,17 @@
 
 #include "Parameters/Parameter.h"
 #include "UI/Controls/Sample/SampleViewDelegate.h"
+#include "ControlsTestSupport.h"
 
 namespace quarzel::ui_test
 {
 
-class SampleHost : public juce::AudioProcessor
+class SampleHost : public TestProcessorBase
 {
 public:
     SampleHost();
 
     const juce::String getName() const override { return "SampleHost"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     juce::RangedAudioParameter& parameter(const juce::String& id) { return *state.getParameter(id); }
     float plain(const juce::String& id) { return state.getRawParameterValue(id)->load(); }

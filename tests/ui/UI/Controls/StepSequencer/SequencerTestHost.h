@@ -11,6 +11,7 @@
 
 #include "Parameters/Parameter.h"
 #include "UI/Controls/UIContainerDelegate.h"
+#include "ControlsTestSupport.h"
 
 namespace quarzel::ui_test
 {
@@ -24,11 +25,11 @@ struct TestParameterInfo
     bool integer = false;
 };
 
-class SequencerHost : public juce::AudioProcessor
+class SequencerHost : public TestProcessorBase
 {
 public:
     explicit SequencerHost(const std::vector<TestParameterInfo>& infos)
-        : juce::AudioProcessor(BusesProperties()), undoManager(30000, 30),
+        : TestProcessorBase(BusesProperties()), undoManager(30000, 30),
           state(*this, &undoManager, "Parameters", layout(infos))
     {
         for (std::size_t i = 0; i < infos.size(); ++i)
@@ -77,21 +78,6 @@ public:
     }
 
     const juce::String getName() const override { return "Sequencer host"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState state;
