@@ -345,18 +345,19 @@ void PluginHeader::onPresetSelected(Preset* preset)
         delegate->onPresetSelected(preset);
 }
 
+Preset* PluginHeader::currentUserPreset() const
+{
+    std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
+    auto* current = presetManager->currentPreset;
+    return current != nullptr && current->isUser() ? current : nullptr;
+}
+
 void PluginHeader::onSavePreset()
 {
     if (delegate == nullptr || presetManager == nullptr)
         return;
     // Only a current user preset is saved over; no other name is ever used in its place.
-    Preset* current = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
-        if (presetManager->currentPreset != nullptr && presetManager->currentPreset->isUser())
-            current = presetManager->currentPreset;
-    }
-    if (current != nullptr)
+    if (auto* current = currentUserPreset())
         delegate->savePreset(current);
 }
 
@@ -372,13 +373,7 @@ void PluginHeader::onDeletePreset()
 {
     if (delegate == nullptr || presetManager == nullptr)
         return;
-    Preset* current = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
-        if (presetManager->currentPreset != nullptr && presetManager->currentPreset->isUser())
-            current = presetManager->currentPreset;
-    }
-    if (current != nullptr)
+    if (auto* current = currentUserPreset())
         delegate->deletePreset(current);
 }
 

@@ -100,6 +100,8 @@ private:
     // The name the header shows when no preset is current: the project's own name after a
     // restore that matched no preset, else "DEFAULT".
     juce::String nameWithoutPreset() const;
+    // The library's current preset when it is a user preset (read under the library's lock).
+    Preset* currentUserPreset() const;
     juce::String identifier;
     std::unique_ptr<juce::Drawable> appLogoDrawable;
     std::unique_ptr<juce::Drawable> helpDrawable;
