@@ -2,14 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-#include "Math/SignalProcessing.h"
+namespace
+{
+// A call starts with at most a window of candidates and adds at most a window more.
+constexpr uint32_t kCandidateCapacity = static_cast<uint32_t>(2 * kMaxBlockFrames);
+constexpr uint32_t kCandidateMask = kCandidateCapacity - 1;
+static_assert((kCandidateCapacity & kCandidateMask) == 0, "candidate ring needs a power of two");
+}
 
 PeakMeter::PeakMeter(bool offset) : offsetLevel(offset)
 {
-    for (auto& h : history)
-        h.assign(kMaxBlockFrames, 0.0f);
+    for (auto& c : state)
+    {
+        c.history.assign(kMaxBlockFrames, 0.0f);
+        c.candidateAge.assign(kCandidateCapacity, 0);
+        c.candidateValue.assign(kCandidateCapacity, 0.0f);
+    }
 }
 
 void PeakMeter::init(int newChannels, double newSampleRate)
@@ -17,32 +26,89 @@ void PeakMeter::init(int newChannels, double newSampleRate)
     ProcessBlock::init(newChannels, newSampleRate);
 }
 
+// Puts the ring of the old window back in newest-first order and rebuilds the candidates over
+// the first w samples: what a newest-first history that only ever moved its first w samples holds.
+void PeakMeter::relayout(Channel& c, unsigned long w)
+{
+    float* h = c.history.data();
+    if (c.w != 0)
+        std::rotate(h, h + c.newest, h + c.w);
+    c.newest = 0;
+    c.w = w;
+    c.first = c.end = 0;
+    for (unsigned long i = w; i-- > 0;)
+    {
+        const float x = std::fabs(h[i]);
+        if (!(x > 0.0f))
+            continue;
+        while (c.end != c.first && c.candidateValue[(c.end - 1) & kCandidateMask] <= x)
+            --c.end;
+        c.candidateAge[c.end & kCandidateMask] = c.samples - static_cast<uint32_t>(i) - 1;
+        c.candidateValue[c.end & kCandidateMask] = x;
+        ++c.end;
+    }
+}
+
 void PeakMeter::process(float* buffer, unsigned long n, unsigned long channel, ProcessBlockParameters)
 {
     // Only two channels have a history.
-    if (channel >= static_cast<unsigned long>(kMaxChannels))
+    if (channel >= static_cast<unsigned long>(kMaxChannels) || n == 0)
         return;
 
-    float* h = history[channel].data();
+    Channel& c = state[channel];
     const unsigned long w = static_cast<unsigned long>(std::min<uint64_t>(std::max<uint64_t>(window, 1), kMaxBlockFrames));
-    float level = levels[channel];
+    if (w != c.w)
+        relayout(c, w);
 
-    for (unsigned long start = 0; start < n; start += w)
+    // Only the last `w` samples of a longer call can still be in the window.
+    if (n > w)
     {
-        const unsigned long chunk = std::min(w, n - start);
-        // Newest first: age the kept samples by `chunk` places, then put the chunk in front, newest
-        // sample at index 0.
-        std::memmove(h + chunk, h, (w - chunk) * sizeof(float));
-        for (unsigned long i = 0; i < chunk; ++i)
-            h[i] = buffer[start + chunk - 1 - i];
+        c.samples += static_cast<uint32_t>(n - w);
+        buffer += n - w;
+        n = w;
+    }
 
-        float peak = 0.0f;
-        SignalProcessing::peak(h, &peak, w);
-        level = 20.0f * std::log10(std::max(peak, 1e-6f));
+    float* h = c.history.data();
+    uint32_t* ages = c.candidateAge.data();
+    float* values = c.candidateValue.data();
+    uint32_t first = c.first, end = c.end, samples = c.samples;
+    unsigned long newest = c.newest;
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        const float s = buffer[i];
+        newest = newest == 0 ? w - 1 : newest - 1;
+        h[newest] = s;
+        const float x = std::fabs(s);
+        // Zero never raises the peak above its floor of 0, NaN never wins a comparison.
+        if (x > 0.0f)
+        {
+            while (end != first && values[(end - 1) & kCandidateMask] <= x)
+                --end;
+            ages[end & kCandidateMask] = samples;
+            values[end & kCandidateMask] = x;
+            ++end;
+        }
+        ++samples;
+    }
+    // Candidates older than the window's oldest sample leave.
+    while (first != end && samples - ages[first & kCandidateMask] > w)
+        ++first;
+    c.first = first;
+    c.end = end;
+    c.samples = samples;
+    c.newest = newest;
+
+    // A held peak keeps its level; the logarithm is only taken when the peak moves.
+    const float peak = first != end ? values[first & kCandidateMask] : 0.0f;
+    if (peak != c.measuredPeak)
+    {
+        float level = 20.0f * std::log10(std::max(peak, 1e-6f));
         if (offsetLevel)
             level = std::max(level + 100.0f, 0.0f);
+        c.measuredPeak = peak;
+        c.measuredLevel = level;
     }
-    levels[channel] = level;
+    levels[channel] = c.measuredLevel;
 }
 
 float PeakMeter::getPeak() const

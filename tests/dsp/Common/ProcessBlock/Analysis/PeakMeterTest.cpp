@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -161,5 +163,68 @@ TEST(PeakMeter, PropertyFiniteAndBounded)
         ASSERT_LE(offsetMeter.getPeak(), 100.0f);
         ASSERT_GE(plainMeter.getLevel(channel), -120.0f);
         ASSERT_LE(plainMeter.getLevel(channel), 0.0f);
+    }
+}
+
+namespace
+{
+// The meter measured the plain way: a newest-first history whose first `window` samples move
+// along, and a pass over all of them after every chunk.
+struct ReferenceMeter
+{
+    std::vector<float> history = std::vector<float>(4096, 0.0f);
+    float level = -120.0f;
+
+    void process(const float* buffer, unsigned long n, unsigned long window)
+    {
+        const unsigned long w = std::min<unsigned long>(std::max<unsigned long>(window, 1), 4096);
+        for (unsigned long start = 0; start < n; start += w)
+        {
+            const unsigned long chunk = std::min(w, n - start);
+            std::copy_backward(history.begin(), history.begin() + (w - chunk), history.begin() + w);
+            for (unsigned long i = 0; i < chunk; ++i)
+                history[i] = buffer[start + chunk - 1 - i];
+            float peak = 0.0f;
+            for (unsigned long i = 0; i < w; ++i)
+                peak = std::fabs(history[i]) > peak ? std::fabs(history[i]) : peak;
+            level = std::max(20.0f * std::log10(std::max(peak, 1e-6f)) + 100.0f, 0.0f);
+        }
+    }
+};
+}
+
+// Levels must match the plain measurement bit for bit through decays, ties, NaN, zeros of both
+// signs, calls longer than the window and windows that shrink and grow between calls.
+TEST(PeakMeter, MatchesAPlainPassOverTheWindow)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<unsigned long> shortLength(0, 96);
+    std::uniform_int_distribution<unsigned long> longLength(1, 4096);
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const unsigned long windows[] = { 1024, 1024, 1024, 64, 1, 0, 2048, 4096, 9000, 1024, 300 };
+
+    PeakMeter meter(true);
+    meter.init(1, 48000.0);
+    ReferenceMeter reference;
+    std::vector<float> buffer(4096);
+    float decay = 1.0f;
+    for (int round = 0; round < 3000; ++round)
+    {
+        const unsigned long window = windows[(round / 200) % std::size(windows)];
+        meter.window = window;
+        const unsigned long n = pick(rng) < 3 ? longLength(rng) : shortLength(rng);
+        for (unsigned long i = 0; i < n; ++i)
+        {
+            const int p = pick(rng);
+            decay *= 0.999f;
+            buffer[i] = p < 2 ? NAN : p < 4 ? -0.0f : p < 8 ? 0.0f : p < 12 ? 0.5f : p < 14 ? -0.5f
+                      : p < 16 ? INFINITY : unit(rng) * decay;
+            if (decay < 1e-7f)
+                decay = 1.0f;
+        }
+        reference.process(buffer.data(), n, window);
+        meter.process(buffer.data(), n, 0);
+        ASSERT_EQ(meter.getLevel(0), reference.level) << "round " << round << ", window " << window << ", n " << n;
     }
 }
