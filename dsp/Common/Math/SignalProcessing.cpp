@@ -9,6 +9,7 @@
 #include "Math/Accelerate/AccelerateBiquadState.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -826,154 +827,172 @@ HWY_EXPORT(Log10Kernel);
 HWY_EXPORT(PowKernel);
 HWY_EXPORT(PowScalarKernel);
 
+namespace
+{
+// Row of the dispatch tables chosen by chooseVectorTarget. Highway's own dispatch asks its
+// library for the row on every call, which costs more than an 8-sample kernel; row 0 chooses on
+// first use, so calls made before chooseVectorTarget still land on the right kernels.
+std::atomic<size_t> chosenTarget{0};
+}  // namespace
+
+#define DISPATCH(FUNC_NAME) (*(HWY_DISPATCH_TABLE(FUNC_NAME)[chosenTarget.load(std::memory_order_relaxed)]))
+
 void init()
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    chooseVectorTarget();
+}
+
+void chooseVectorTarget()
+{
+    hwy::ChosenTarget& target = hwy::GetChosenTarget();
+    target.Update(hwy::SupportedTargets());
+    chosenTarget.store(target.GetIndex(), std::memory_order_relaxed);
 }
 
 void add(const float* a, const float* b, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(AddKernel)(a, b, out, n);
+    DISPATCH(AddKernel)(a, b, out, n);
 }
 
 void add_s(const float* a, float s, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(AddScalarKernel)(a, s, out, n);
+    DISPATCH(AddScalarKernel)(a, s, out, n);
 }
 
 void add_s_D(const double* a, double s, double* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(AddScalarDoubleKernel)(a, s, out, n);
+    DISPATCH(AddScalarDoubleKernel)(a, s, out, n);
 }
 
 void sub(const float* a, const float* b, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(SubKernel)(a, b, out, n);
+    DISPATCH(SubKernel)(a, b, out, n);
 }
 
 void mul(const float* a, const float* b, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(MulKernel)(a, b, out, n);
+    DISPATCH(MulKernel)(a, b, out, n);
 }
 
 void mul_s(const float* a, float s, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(MulScalarKernel)(a, s, out, n);
+    DISPATCH(MulScalarKernel)(a, s, out, n);
 }
 
 void add_mul(const float* a, const float* b, const float* c, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(AddMulKernel)(a, b, c, out, n);
+    DISPATCH(AddMulKernel)(a, b, c, out, n);
 }
 
 void mul_add(const float* a, const float* b, const float* c, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(MulAddKernel)(a, b, c, out, n);
+    DISPATCH(MulAddKernel)(a, b, c, out, n);
 }
 
 void mul_add_s(const float* a, const float* b, float s, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(MulAddScalarKernel)(a, b, s, out, n);
+    DISPATCH(MulAddScalarKernel)(a, b, s, out, n);
 }
 
 void mul_s_add(const float* a, float s, const float* c, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(MulScalarAddKernel)(a, s, c, out, n);
+    DISPATCH(MulScalarAddKernel)(a, s, c, out, n);
 }
 
 void mul_s_add_s(const float* a, float s, float t, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(MulScalarAddScalarKernel)(a, s, t, out, n);
+    DISPATCH(MulScalarAddScalarKernel)(a, s, t, out, n);
 }
 
 void mul_mul_add(const float* a, const float* b, const float* c, const float* d, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(MulMulAddKernel)(a, b, c, d, out, n);
+    DISPATCH(MulMulAddKernel)(a, b, c, d, out, n);
 }
 
 void div(const float* a, const float* b, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(DivKernel)(a, b, out, n);
+    DISPATCH(DivKernel)(a, b, out, n);
 }
 
 void s_div(float s, const float* b, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(ScalarDivKernel)(s, b, out, n);
+    DISPATCH(ScalarDivKernel)(s, b, out, n);
 }
 
 void div_s(const float* a, float s, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(DivScalarKernel)(a, s, out, n);
+    DISPATCH(DivScalarKernel)(a, s, out, n);
 }
 
 void truncToInt(const float* a, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(TruncKernel)(a, out, n);
+    DISPATCH(TruncKernel)(a, out, n);
 }
 
 void roundToInt(const float* a, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(RoundKernel)(a, out, n);
+    DISPATCH(RoundKernel)(a, out, n);
 }
 
 void frac(float* a, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(FracKernel)(a, n);
+    DISPATCH(FracKernel)(a, n);
 }
 
 void squareRoot(const float* a, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(SqrtKernel)(a, out, n);
+    DISPATCH(SqrtKernel)(a, out, n);
 }
 
 void powTwo(float* a, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(SquareKernel)(a, n);
+    DISPATCH(SquareKernel)(a, n);
 }
 
 void pow_s(float* out, float s, const float* bases, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(PowScalarKernel)(out, s, bases, n);
+    DISPATCH(PowScalarKernel)(out, s, bases, n);
 }
 
 void pow(float* out, const float* exponents, const float* bases, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(PowKernel)(out, exponents, bases, n);
+    DISPATCH(PowKernel)(out, exponents, bases, n);
 }
 
 void clip(const float* a, float low, float high, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(ClipKernel)(a, low, high, out, n);
+    DISPATCH(ClipKernel)(a, low, high, out, n);
 }
 
 void clipLow(const float* a, float low, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(ClipKernel)(a, low, FLT_MAX, out, n);
+    DISPATCH(ClipKernel)(a, low, FLT_MAX, out, n);
 }
 
 void clipHigh(const float* a, float high, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(ClipKernel)(a, -FLT_MAX, high, out, n);
+    DISPATCH(ClipKernel)(a, -FLT_MAX, high, out, n);
 }
 
 void abs(const float* a, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(AbsKernel)(a, out, n);
+    DISPATCH(AbsKernel)(a, out, n);
 }
 
 void max_compare(const float* a, const float* b, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(MaxCompareKernel)(a, b, out, n);
+    DISPATCH(MaxCompareKernel)(a, b, out, n);
 }
 
 void min_compare(const float* a, const float* b, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(MinCompareKernel)(a, b, out, n);
+    DISPATCH(MinCompareKernel)(a, b, out, n);
 }
 
 void limit(const float* a, float t, float v, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(LimitKernel)(a, t, v, out, n);
+    DISPATCH(LimitKernel)(a, t, v, out, n);
 }
 
 void booleanLimit(const float* a, float t, float v, float* out, unsigned long n)
@@ -985,7 +1004,7 @@ void booleanLimit(const float* a, float t, float v, float* out, unsigned long n)
 
 void threshold(const float* a, float t, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(ThresholdKernel)(a, t, out, n);
+    DISPATCH(ThresholdKernel)(a, t, out, n);
 }
 
 // fmod is exact; the C library's version is the reference, no vector library does better.
@@ -1001,7 +1020,7 @@ void mod(const double* a, const double* b, double* out, unsigned long n)
 
 void ramp(float start, float step, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(RampKernel)(start, step, out, n);
+    DISPATCH(RampKernel)(start, step, out, n);
 }
 
 void ramp(double start, double step, double* out, unsigned long n)
@@ -1038,7 +1057,7 @@ void tableRead(const float* positions, const float* table, unsigned long tableLe
     }
     if (tableLength >= 2 && tableLength <= (1ul << 24))
     {
-        HWY_DYNAMIC_DISPATCH(TableReadKernel)(positions, table, tableLength, out, n);
+        DISPATCH(TableReadKernel)(positions, table, tableLength, out, n);
         return;
     }
     // One entry, or a table too long for exact float indices.
@@ -1060,54 +1079,54 @@ void tableRead(const float* positions, const float* table, unsigned long tableLe
 
 void cos(const float* a, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(CosKernel)(a, out, n);
+    DISPATCH(CosKernel)(a, out, n);
 }
 
 void sin(const float* a, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(SinKernel)(a, out, n);
+    DISPATCH(SinKernel)(a, out, n);
 }
 
 void tanh(const float* a, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(TanhKernel)(a, out, n);
+    DISPATCH(TanhKernel)(a, out, n);
 }
 
 void atan(const float* a, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(AtanKernel)(a, out, n);
+    DISPATCH(AtanKernel)(a, out, n);
 }
 
 void exp(const float* a, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(ExpKernel)(a, out, n);
+    DISPATCH(ExpKernel)(a, out, n);
 }
 
 void log(const float* a, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(LogKernel)(a, out, n);
+    DISPATCH(LogKernel)(a, out, n);
 }
 
 void log_ten(const float* a, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(Log10Kernel)(a, out, n);
+    DISPATCH(Log10Kernel)(a, out, n);
 }
 
 void peak(const float* a, float* out, unsigned long n)
 {
-    *out = HWY_DYNAMIC_DISPATCH(PeakKernel)(a, n);
+    *out = DISPATCH(PeakKernel)(a, n);
 }
 
 void max(const float* a, float* out, unsigned long n)
 {
     float value;
-    *out = HWY_DYNAMIC_DISPATCH(MaxKernel)(a, n, value) ? value : 0.0f;
+    *out = DISPATCH(MaxKernel)(a, n, value) ? value : 0.0f;
 }
 
 void min(const float* a, float* out, unsigned long n)
 {
     float value;
-    *out = HWY_DYNAMIC_DISPATCH(MinKernel)(a, n, value) ? value : 0.0f;
+    *out = DISPATCH(MinKernel)(a, n, value) ? value : 0.0f;
 }
 
 void minMax(const float* a, float* outMin, float* outMax, unsigned long n)
@@ -1121,7 +1140,7 @@ void max_index(const float* a, float* outValue, unsigned long* outIndex, unsigne
     float value;
     *outIndex = 0;
     *outValue = 0.0f;
-    if (!HWY_DYNAMIC_DISPATCH(MaxKernel)(a, n, value)) return;
+    if (!DISPATCH(MaxKernel)(a, n, value)) return;
     *outValue = value;
     *outIndex = static_cast<unsigned long>(std::find(a, a + n, value) - a);
 }
@@ -1131,7 +1150,7 @@ void min_index(const float* a, float* outValue, unsigned long* outIndex, unsigne
     float value;
     *outIndex = 0;
     *outValue = 0.0f;
-    if (!HWY_DYNAMIC_DISPATCH(MinKernel)(a, n, value)) return;
+    if (!DISPATCH(MinKernel)(a, n, value)) return;
     *outValue = value;
     *outIndex = static_cast<unsigned long>(std::find(a, a + n, value) - a);
 }
@@ -1143,7 +1162,7 @@ void rms(const float* a, float* out, unsigned long n)
         *out = 0.0f;
         return;
     }
-    const double sum = HWY_DYNAMIC_DISPATCH(SumOfSquaresKernel)(a, n);
+    const double sum = DISPATCH(SumOfSquaresKernel)(a, n);
     *out = static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
 }
 
@@ -1166,7 +1185,7 @@ void zero_crossings_index(const float* a, unsigned long maxCrossings, unsigned l
 
 void interleaveStereo(const float* left, const float* right, float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(InterleaveKernel)(left, right, out, n);
+    DISPATCH(InterleaveKernel)(left, right, out, n);
 }
 
 // A plain loop: the compiler vectorises it, and it keeps the overflow-to-infinity that one of

@@ -10,8 +10,13 @@
 // the comparisons of limit, booleanLimit and threshold.
 namespace SignalProcessing
 {
-// Seeds the C library's generator with the current time. Call once, off the audio thread.
+// Seeds the C library's generator with the current time and picks the vector kernels. Call
+// once, off the audio thread.
 void init();
+
+// Picks the vector kernels for this CPU, or for the targets a test forces through Highway; init
+// does it too. Until then every call asks Highway, with the same results.
+void chooseVectorTarget();
 
 // Element-wise arithmetic.
 void add(const float* a, const float* b, float* out, unsigned long n);                          // a + b

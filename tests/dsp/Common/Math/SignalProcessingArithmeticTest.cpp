@@ -563,13 +563,13 @@ TEST(VectorTargets, ForcingATargetReachesTheKernels)
     if (std::find(targets.begin(), targets.end(), HWY_AVX2) == targets.end()) GTEST_SKIP() << "no AVX2 here";
     const float x = 1.0f + std::ldexp(1.0f, -12);
     std::vector<float> a(16, x), c(16, -(1.0f + std::ldexp(1.0f, -11))), out(16);
-    hwy::SetSupportedTargetsForTest(HWY_AVX2);
+    quarzel::test::forceVectorTargets(HWY_AVX2);
     SP::mul_add(a.data(), a.data(), c.data(), out.data(), 16);
     EXPECT_EQ(out[0], std::ldexp(1.0f, -24));
-    hwy::SetSupportedTargetsForTest(HWY_SSE4);
+    quarzel::test::forceVectorTargets(HWY_SSE4);
     SP::mul_add(a.data(), a.data(), c.data(), out.data(), 16);
     EXPECT_EQ(out[0], 0.0f);
-    hwy::SetSupportedTargetsForTest(0);
+    quarzel::test::forceVectorTargets(0);
 }
 
 // AVX-512 kernels are not built; a CPU that has it must land on the AVX2 ones, not on an
@@ -580,10 +580,10 @@ TEST(VectorTargets, AnAvx512MachineRunsTheAvx2Kernels)
     if (std::find(targets.begin(), targets.end(), HWY_AVX2) == targets.end()) GTEST_SKIP() << "no AVX2 here";
     const float x = 1.0f + std::ldexp(1.0f, -12);
     std::vector<float> a(16, x), c(16, -(1.0f + std::ldexp(1.0f, -11))), out(16);
-    hwy::SetSupportedTargetsForTest(HWY_AVX3 | HWY_AVX2 | HWY_SSE4 | HWY_SSSE3 | HWY_SCALAR);
+    quarzel::test::forceVectorTargets(HWY_AVX3 | HWY_AVX2 | HWY_SSE4 | HWY_SSSE3 | HWY_SCALAR);
     SP::mul_add(a.data(), a.data(), c.data(), out.data(), 16);
     EXPECT_EQ(out[0], std::ldexp(1.0f, -24));
-    hwy::SetSupportedTargetsForTest(0);
+    quarzel::test::forceVectorTargets(0);
 }
 
 TEST(SignalProcessingInit, SeedsTheCLibraryGeneratorWithTheTime)

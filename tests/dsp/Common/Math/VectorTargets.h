@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include "Math/SignalProcessing.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -29,11 +31,18 @@ inline std::string vectorTargetName(const ::testing::TestParamInfo<int64_t>& inf
     return hwy::TargetName(info.param);
 }
 
+// Makes Highway report only `targets` (0: the CPU's own) and has the kernels follow.
+inline void forceVectorTargets(int64_t targets)
+{
+    hwy::SetSupportedTargetsForTest(targets);
+    SignalProcessing::chooseVectorTarget();
+}
+
 class VectorTargetTest : public ::testing::TestWithParam<int64_t>
 {
 protected:
-    void SetUp() override { hwy::SetSupportedTargetsForTest(GetParam()); }
-    void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
+    void SetUp() override { forceVectorTargets(GetParam()); }
+    void TearDown() override { forceVectorTargets(0); }
     bool scalarTarget() const { return GetParam() == HWY_SCALAR; }
 };
 
