@@ -15,6 +15,7 @@ ParameterBuffer::~ParameterBuffer()
     delete[] copiedVersion;
     delete[] copiedLength;
     delete[] written;
+    delete[] cleanLength;
 }
 
 ParameterBufferList::ParameterBufferList()
@@ -52,8 +53,18 @@ void ParameterBufferList::checkSize(unsigned long index)
 void ParameterBufferList::beginCall(unsigned long frames)
 {
     blockLength = std::min(frames, kBufferLength);
-    for (ParameterBuffer* entry : copiedEntries)
-        std::fill(entry->copied, entry->copied + entry->copyCount, false);
+    if (raisedFlagsOverflow)
+    {
+        for (ParameterBuffer* entry : copiedEntries)
+            std::fill(entry->copied, entry->copied + entry->copyCount, false);
+        raisedFlagsOverflow = false;
+    }
+    else
+    {
+        for (bool* flag : raisedFlags)
+            *flag = false;
+    }
+    raisedFlags.clear();
 }
 
 void ParameterBufferList::writeAt(unsigned long index, float* data, bool changed, unsigned long frames)
@@ -62,9 +73,12 @@ void ParameterBufferList::writeAt(unsigned long index, float* data, bool changed
     if (changed)
     {
         checkSize(index);
-        buffers[index]->data = data;
-        buffers[index]->changed = true;
-        ++buffers[index]->version;
+        ParameterBuffer* entry = buffers[index];
+        entry->data = data;
+        entry->changed = true;
+        ++entry->version;
+        if (entry->hasCopies)
+            std::fill(entry->cleanLength, entry->cleanLength + entry->copyCount, 0ul);
     }
     if (index < buffers.size())
     {
@@ -88,7 +102,13 @@ float* ParameterBufferList::refreshedCopy(ParameterBuffer* entry, unsigned long 
             entry->copiedLength[c] = blockLength;
             entry->written[c] = false;
         }
+        if (!refreshEveryCall)
+            entry->cleanLength[c] = entry->copiedLength[c];
         entry->copied[c] = true;
+        if (raisedFlags.size() < raisedFlags.capacity())
+            raisedFlags.push_back(&entry->copied[c]);
+        else
+            raisedFlagsOverflow = true;
     }
     return entry->copies[c];
 }
@@ -100,7 +120,9 @@ float* ParameterBufferList::getBuffer(unsigned long voice, unsigned long index)
     if (!entry->hasCopies)
         return entry->data;
     float* copy = refreshedCopy(entry, voice);
-    entry->written[voice < entry->copyCount ? voice : 0] = true;
+    const unsigned long c = voice < entry->copyCount ? voice : 0;
+    entry->written[c] = true;
+    entry->cleanLength[c] = 0;
     return copy;
 }
 
@@ -121,6 +143,7 @@ void ParameterBufferList::setModulatedParameters(std::vector<ParameterElement> e
         entry->copiedVersion = new unsigned long[entry->copyCount];
         entry->copiedLength = new unsigned long[entry->copyCount];
         entry->written = new bool[entry->copyCount];
+        entry->cleanLength = new unsigned long[entry->copyCount];
         for (unsigned long i = 0; i < entry->copyCount; ++i)
         {
             entry->copies[i] = new float[kBufferLength]();
@@ -128,9 +151,11 @@ void ParameterBufferList::setModulatedParameters(std::vector<ParameterElement> e
             entry->copiedVersion[i] = 0;
             entry->copiedLength[i] = 0;
             entry->written[i] = false;
+            entry->cleanLength[i] = 0;
         }
         entry->hasCopies = true;
         copiedEntries.push_back(entry);
+        raisedFlags.reserve(raisedFlags.capacity() + entry->copyCount);
     }
 }
 

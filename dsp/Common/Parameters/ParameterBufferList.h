@@ -33,6 +33,9 @@ struct ParameterBuffer
     unsigned long* copiedVersion = nullptr;
     unsigned long* copiedLength = nullptr;
     bool* written = nullptr;
+    // Per copy: the frames a read may take from it as it is, with no refresh and no bookkeeping
+    // (copiedLength while the copy is current, 0 once written or outdated).
+    unsigned long* cleanLength = nullptr;
 };
 
 // Per-render-call parameter buffers by parameter index, with per-voice copies for the
@@ -62,7 +65,13 @@ public:
         if (index >= buffers.size())
             checkSize(index);
         ParameterBuffer* entry = buffers[index];
-        return entry->hasCopies ? refreshedCopy(entry, voice) : entry->data;
+        if (!entry->hasCopies)
+            return entry->data;
+        // A current copy, one already refreshed in this call, or nothing to copy: no work.
+        const unsigned long c = voice < entry->copyCount ? voice : 0;
+        if ((entry->cleanLength[c] >= blockLength && !refreshEveryCall) || entry->copied[c] || entry->data == nullptr)
+            return entry->copies[c];
+        return refreshedCopy(entry, voice);
     }
     float* operator[](unsigned long index) { return readBuffer(0, index); }
     // Once, before the first render call.
@@ -85,6 +94,10 @@ private:
 
     // Entries with copies, whose flags every render call resets.
     std::vector<ParameterBuffer*> copiedEntries;
+    // The flags raised since the last reset, so a call resets only those; when more were raised
+    // than it holds (a flag reset and raised again within a call), every entry's flags are reset.
+    std::vector<bool*> raisedFlags;
+    bool raisedFlagsOverflow = false;
     // Entries made up front so that growing `buffers` in a render call does not allocate.
     static constexpr unsigned long kReservedEntries = 128;
     std::vector<ParameterBuffer*> spare;

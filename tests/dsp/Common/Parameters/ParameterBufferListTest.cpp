@@ -1,3 +1,4 @@
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -203,5 +204,50 @@ TEST(ParameterBufferList, RefreshEveryCallCopiesEvenCurrentCopies)
     list.beginCall(4);
     copy[0] = -1.0f;
     EXPECT_EQ(list.readBuffer(0, 0)[0], 3.0f);
+}
+// Random calls of reads, route writes, deliveries and changing lengths: what a reader sees must
+// not depend on whether current copies are left alone or copied at every first use.
+TEST(ParameterBufferList, LeavingCurrentCopiesAloneShowsTheSameValues)
+{
+    ParameterBufferList lean, full;
+    full.refreshEveryCall = true;
+    for (ParameterBufferList* list : {&lean, &full})
+        list->setModulatedParameters({{1, true}, {3, false}}, 3);
+    std::vector<float> ramps[2] = {block(0.5f, 4096), block(-9.0f, 4096)};
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> pick(0, 99);
+    const unsigned long lengths[] = {8, 8, 8, 4, 16, 64, 1};
+    const unsigned long indices[] = {1, 3};
+    for (int call = 0; call < 400; ++call)
+    {
+        const unsigned long n = lengths[pick(rng) % 7];
+        for (ParameterBufferList* list : {&lean, &full})
+            list->beginCall(n);
+        for (int ramp = 0; ramp < 2; ++ramp)
+        {
+            const bool deliver = call == 0 || pick(rng) < 10;
+            if (deliver)
+                for (unsigned long i = 0; i < 4096; ++i)
+                    ramps[ramp][i] += 0.25f;
+            for (ParameterBufferList* list : {&lean, &full})
+                list->writeAt(indices[ramp], ramps[ramp].data(), deliver, n);
+        }
+        for (int step = 0; step < 12; ++step)
+        {
+            const unsigned long voice = static_cast<unsigned long>(pick(rng) % 4);
+            const unsigned long index = indices[pick(rng) % 2];
+            const bool write = pick(rng) < 20;
+            float* a = write ? lean.getBuffer(voice, index) : lean.readBuffer(voice, index);
+            float* b = write ? full.getBuffer(voice, index) : full.readBuffer(voice, index);
+            for (unsigned long i = 0; i < n; ++i)
+                ASSERT_EQ(a[i], b[i]) << "call " << call << ", step " << step << ", frame " << i;
+            if (write)
+                for (unsigned long i = 0; i < n; ++i)
+                {
+                    a[i] *= 2.0f;
+                    b[i] *= 2.0f;
+                }
+        }
+    }
 }
 } // namespace
