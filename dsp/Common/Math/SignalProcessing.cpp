@@ -227,6 +227,16 @@ void RampKernel(float start, float step, float* out, size_t n)
         hn::StoreU(hn::MulAdd(hn::Set(d1, static_cast<float>(i)), hn::Set(d1, step), hn::Set(d1, start)), d1, out + i);
 }
 
+void FillKernel(float* out, float s, size_t n)
+{
+    const DF d;
+    const size_t lanes = hn::Lanes(d);
+    const auto v = hn::Set(d, s);
+    size_t i = 0;
+    for (; i + lanes <= n; i += lanes) hn::StoreU(v, d, out + i);
+    for (; i < n; ++i) out[i] = s;
+}
+
 void InterleaveKernel(const float* left, const float* right, float* out, size_t n)
 {
     const DF d;
@@ -480,11 +490,17 @@ HWY_INLINE void MapSleef(float* out, size_t n, Fn fn, const float* in)
     for (; i + lanes <= n; i += lanes)
         hn::StoreU(VF{fn(hn::LoadU(d, in + i).raw)}, d, out + i);
     if (i == n) return;
+#if HWY_TARGET == HWY_AVX2
+    // Masked lanes load as 0, as the padding below, and are neither read nor written in memory.
+    const auto m = hn::FirstN(d, n - i);
+    hn::BlendedStore(VF{fn(hn::MaskedLoad(m, d, in + i).raw)}, m, d, out + i);
+#else
     const size_t count = n - i;
     HWY_ALIGN float tail[HWY_MAX_BYTES / sizeof(float)] = {};
     std::memcpy(tail, in + i, count * sizeof(float));
     hn::Store(VF{fn(hn::Load(d, tail).raw)}, d, tail);
     std::memcpy(out + i, tail, count * sizeof(float));
+#endif
 }
 #define QUARZEL_UNARY(Kernel, name, accuracy, stdName)                                   \
     void Kernel(const float* a, float* out, size_t n)                                    \
@@ -811,6 +827,7 @@ HWY_EXPORT(MinCompareKernel);
 HWY_EXPORT(LimitKernel);
 HWY_EXPORT(ThresholdKernel);
 HWY_EXPORT(RampKernel);
+HWY_EXPORT(FillKernel);
 HWY_EXPORT(InterleaveKernel);
 HWY_EXPORT(TableReadKernel);
 HWY_EXPORT(PeakKernel);
@@ -1030,7 +1047,7 @@ void ramp(double start, double step, double* out, unsigned long n)
 
 void fill(float* out, float s, unsigned long n)
 {
-    std::fill(out, out + n, s);
+    DISPATCH(FillKernel)(out, s, n);
 }
 
 void fill(double* out, double s, unsigned long n)
@@ -1040,7 +1057,7 @@ void fill(double* out, double s, unsigned long n)
 
 void clear(float* out, unsigned long n)
 {
-    std::fill(out, out + n, 0.0f);
+    DISPATCH(FillKernel)(out, 0.0f, n);
 }
 
 void clear(double* out, unsigned long n)

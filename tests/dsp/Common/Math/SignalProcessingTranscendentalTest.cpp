@@ -2,6 +2,7 @@
 
 #include "VectorTargets.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <functional>
 #include <random>
@@ -266,6 +267,39 @@ TEST_P(TranscendentalTest, PowerStaysFiniteWhereTheExactResultIsFinite)
             continue;  // a result in the last half ulp below 2^128 may come out as the largest float
         ASSERT_TRUE(std::isfinite(out[i])) << "pow(" << b[i] << ", " << e[i] << ") gave " << out[i] << ", want " << want;
         EXPECT_LE(ulpError(out[i], want), powUlps) << "pow(" << b[i] << ", " << e[i] << ") gave " << out[i];
+    }
+}
+
+// A tail is computed as a whole vector padded with zeros (the vector library's fast sine and
+// cosine take one path for all lanes, so a lane's result can depend on its neighbours), in
+// place or not, and the memory after it is left alone.
+TEST_P(TranscendentalTest, TailsAreZeroPaddedVectors)
+{
+    for (const UnaryCase& c : unaryCases())
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> in = inputsFor(c.special, c.low, c.high, c.low > 0.0f);
+        for (unsigned long start = 0; start < 24; ++start)
+            for (unsigned long n = 1; n <= 17; ++n)
+            {
+                // Eight lanes cover every target's vector width, so padding to eight pads each tail.
+                const unsigned long padded = (n + 7) / 8 * 8;
+                std::vector<float> reference(padded, 0.0f);
+                std::copy(in.begin() + static_cast<long>(start), in.begin() + static_cast<long>(start + n), reference.begin());
+                c.run(reference.data(), reference.data(), padded);
+
+                std::vector<float> out(n + 1, -7.0f);
+                c.run(in.data() + start, out.data(), n);
+                std::vector<float> inPlace(in.begin() + static_cast<long>(start), in.begin() + static_cast<long>(start + n + 1));
+                c.run(inPlace.data(), inPlace.data(), n);
+                for (unsigned long i = 0; i < n; ++i)
+                {
+                    ASSERT_TRUE(quarzel::test::sameFloat(out[i], reference[i])) << "start " << start << ", n " << n << ", i " << i;
+                    ASSERT_TRUE(quarzel::test::sameFloat(inPlace[i], reference[i])) << "start " << start << ", n " << n;
+                }
+                ASSERT_EQ(out[n], -7.0f);
+                ASSERT_TRUE(quarzel::test::sameFloat(inPlace[n], in[start + n]));
+            }
     }
 }
 
