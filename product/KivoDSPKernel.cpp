@@ -7,6 +7,7 @@
 #include "KivoParameterList.h"
 #include "Math/SignalProcessing.h"
 #include "Parameters/ModulationDestination.h"
+#include "ProcessBlock/BufferChecks.h"
 #include "ProcessBlock/ScopedFlushDenormals.h"
 #include "ProcessBlock/Sync/ArpeggiatorPlayMode.h"
 
@@ -139,13 +140,27 @@ void KivoDSPKernel::process(unsigned long frames, unsigned long offset, long thi
         SignalProcessing::add(out, synth->voiceBuffer.data(), out, frames);
     }
 
-    // 10, 11. Fixed gain, then the volume sample by sample.
+    // 10, 11. Fixed gain, then the volume sample by sample. A volume that holds still is one
+    // factor, taken again only when its value moves.
     SignalProcessing::mul_s(out, synth->outputGain, out, frames);
-    GainParameters level;
-    level.gain = 0.0f;
-    level.gainBuffer = parameterBuffers[K::Volume];
-    level.useGainBuffer = level.gainBuffer != nullptr;
-    volume->process(out, frames, level);
+    float* volumeBuffer = parameterBuffers[K::Volume];
+    if (volumeBuffer != nullptr && BufferChecks::holdsStill(volumeBuffer, frames))
+    {
+        if (volumeBuffer[0] != heldVolume)
+        {
+            heldVolumeFactor = Gain::factorsOf(volumeBuffer, 1, nullptr).value;
+            heldVolume = volumeBuffer[0];
+        }
+        SignalProcessing::mul_s(out, heldVolumeFactor, out, frames);
+    }
+    else
+    {
+        GainParameters level;
+        level.gain = 0.0f;
+        level.gainBuffer = volumeBuffer;
+        level.useGainBuffer = level.gainBuffer != nullptr;
+        volume->process(out, frames, level);
+    }
 
     // 12. Meter.
     peakMeter->process(out, frames, 0);

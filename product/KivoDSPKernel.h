@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -53,6 +54,9 @@ public:
 private:
     // Renders into this when the host gave no output channel, so the engine still moves on.
     std::vector<float> spareOutput;
+    // The volume (dB) of the last call that held it still, and its linear factor.
+    float heldVolume = NAN;
+    float heldVolumeFactor = 1.0f;
 };
 
 // The engine side of the plug-in factory: a fully built kernel, every parameter at its default.

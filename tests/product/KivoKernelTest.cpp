@@ -106,6 +106,30 @@ TEST(KivoKernel, VolumeAutomationRampsSampleBySample)
     }
 }
 
+// Volume only scales the voice, so a kernel that moved its volume and one that had the new
+// value from the start agree bit for bit once the move has settled: a factor kept from the old
+// value would show.
+TEST(KivoKernel, ASettledVolumeMoveMatchesAKernelThatStartedThere)
+{
+    const float moves[][2] = {{-6.0f, 0.0f}, {0.0f, -0.0f}, {3.0f, -40.0f}, {-90.0f, 12.0f}};
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE(move[1]);
+        EngineHarness moved(48000.0), fresh(48000.0);
+        moved.set(K::Volume, move[0]);
+        fresh.set(K::Volume, move[1]);
+        moved.render(4096, {noteOn(0, 57)}, 64);
+        fresh.render(4096, {noteOn(0, 57)}, 64);
+        moved.automate(K::Volume, move[1]);
+        const Rendered a = moved.render(4096, {}, 64);
+        const Rendered b = fresh.render(4096, {}, 64);
+        if (move[0] != move[1])
+            EXPECT_NE(a.left[0], b.left[0]) << "the move starts from the old volume";
+        for (std::size_t i = 2048; i < 4096; ++i)
+            ASSERT_EQ(a.left[i], b.left[i]) << i;
+    }
+}
+
 TEST(KivoKernel, StereoCarriesTwoIdenticalChannelsAndMonoOne)
 {
     EngineHarness stereo(48000.0, 2);
