@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -19,6 +20,8 @@ PeakMeter::PeakMeter(bool offset) : offsetLevel(offset)
         c.candidateAge.assign(kCandidateCapacity, 0);
         c.candidateValue.assign(kCandidateCapacity, 0.0f);
     }
+    newAges.assign(kMaxBlockFrames, 0);
+    newValues.assign(kMaxBlockFrames, 0.0f);
 }
 
 void PeakMeter::init(int newChannels, double newSampleRate)
@@ -26,15 +29,17 @@ void PeakMeter::init(int newChannels, double newSampleRate)
     ProcessBlock::init(newChannels, newSampleRate);
 }
 
-// Puts the ring of the old window back in newest-first order and rebuilds the candidates over
-// the first w samples: what a newest-first history that only ever moved its first w samples holds.
+// Puts the first w samples of the history newest first, as a history that only ever moved its
+// first `window` samples holds them, rebuilds the candidates from them and turns them back into
+// a ring for the window w.
 void PeakMeter::relayout(Channel& c, unsigned long w)
 {
     float* h = c.history.data();
     if (c.w != 0)
-        std::rotate(h, h + c.newest, h + c.w);
-    c.newest = 0;
-    c.w = w;
+    {
+        std::rotate(h, h + c.next, h + c.w);
+        std::reverse(h, h + c.w);
+    }
     c.first = c.end = 0;
     for (unsigned long i = w; i-- > 0;)
     {
@@ -47,6 +52,9 @@ void PeakMeter::relayout(Channel& c, unsigned long w)
         c.candidateValue[c.end & kCandidateMask] = x;
         ++c.end;
     }
+    std::reverse(h, h + w);
+    c.next = 0;
+    c.w = w;
 }
 
 void PeakMeter::process(float* buffer, unsigned long n, unsigned long channel, ProcessBlockParameters)
@@ -69,37 +77,51 @@ void PeakMeter::process(float* buffer, unsigned long n, unsigned long channel, P
     }
 
     float* h = c.history.data();
-    uint32_t* ages = c.candidateAge.data();
-    float* values = c.candidateValue.data();
-    uint32_t first = c.first, end = c.end, samples = c.samples;
-    unsigned long newest = c.newest;
-    for (unsigned long i = 0; i < n; ++i)
+    const unsigned long head = std::min(n, w - c.next);
+    std::memcpy(h + c.next, buffer, head * sizeof(float));
+    std::memcpy(h, buffer + head, (n - head) * sizeof(float));
+    c.next = c.next + n >= w ? c.next + n - w : c.next + n;
+
+    // The call's own candidates: from the newest sample back, each magnitude above all newer ones
+    // (zero never raises the peak above its floor of 0, NaN never wins a comparison).
+    uint32_t* ages = newAges.data();
+    float* values = newValues.data();
+    unsigned long found = 0;
+    float running = 0.0f;
+    for (unsigned long i = n; i-- > 0;)
     {
-        const float s = buffer[i];
-        newest = newest == 0 ? w - 1 : newest - 1;
-        h[newest] = s;
-        const float x = std::fabs(s);
-        // Zero never raises the peak above its floor of 0, NaN never wins a comparison.
-        if (x > 0.0f)
+        const float x = std::fabs(buffer[i]);
+        if (x > running)
         {
-            while (end != first && values[(end - 1) & kCandidateMask] <= x)
-                --end;
-            ages[end & kCandidateMask] = samples;
-            values[end & kCandidateMask] = x;
+            running = x;
+            ages[found] = c.samples + static_cast<uint32_t>(i);
+            values[found] = x;
+            ++found;
+        }
+    }
+
+    uint32_t first = c.first, end = c.end;
+    if (found != 0)
+    {
+        // Earlier candidates no larger than the call's largest sample can never be the peak again.
+        while (end != first && c.candidateValue[(end - 1) & kCandidateMask] <= running)
+            --end;
+        for (unsigned long k = found; k-- > 0;)
+        {
+            c.candidateAge[end & kCandidateMask] = ages[k];
+            c.candidateValue[end & kCandidateMask] = values[k];
             ++end;
         }
-        ++samples;
     }
+    c.samples += static_cast<uint32_t>(n);
     // Candidates older than the window's oldest sample leave.
-    while (first != end && samples - ages[first & kCandidateMask] > w)
+    while (first != end && c.samples - c.candidateAge[first & kCandidateMask] > w)
         ++first;
     c.first = first;
     c.end = end;
-    c.samples = samples;
-    c.newest = newest;
 
     // A held peak keeps its level; the logarithm is only taken when the peak moves.
-    const float peak = first != end ? values[first & kCandidateMask] : 0.0f;
+    const float peak = first != end ? c.candidateValue[first & kCandidateMask] : 0.0f;
     if (peak != c.measuredPeak)
     {
         float level = 20.0f * std::log10(std::max(peak, 1e-6f));

@@ -28,11 +28,11 @@ public:
     uint64_t window = 1024;
 
 private:
-    // The first `w` samples of the history are a ring (newest at `newest`, older ones after it,
-    // wrapping at w); the rest stays where it was when the window was last larger. Beside it, the
+    // The first `w` samples of the history are a ring in arrival order (`next` is where the next
+    // sample goes); the rest stays where it was when the window was last larger. Beside it, the
     // candidates for the window's peak: magnitudes above 0, each larger than every later one, so
-    // the oldest candidate still inside the window is the peak. Measuring costs a few steps per
-    // sample instead of a pass over the whole window every call.
+    // the oldest candidate still inside the window is the peak. A call costs a copy and one
+    // backward pass over its own samples instead of a pass over the whole window.
     struct Channel
     {
         std::vector<float> history;
@@ -40,7 +40,7 @@ private:
         std::vector<float> candidateValue;
         uint32_t first = 0, end = 0;        // candidates, as ever-growing ring positions
         uint32_t samples = 0;               // samples seen, wrapping
-        unsigned long newest = 0;
+        unsigned long next = 0;
         unsigned long w = 0;                // window the ring and candidates are laid out for; 0: none yet
         float measuredPeak = -1.0f;         // peak the level below was taken from; -1: none yet
         float measuredLevel = 0.0f;
@@ -49,6 +49,9 @@ private:
     void relayout(Channel& c, unsigned long w);
 
     Channel state[kMaxChannels];
+    // A call's new candidates, newest first.
+    std::vector<uint32_t> newAges;
+    std::vector<float> newValues;
     float levels[kMaxChannels] = { -120.0f, -120.0f };
     bool offsetLevel;
 };
