@@ -1229,3 +1229,18 @@ void biquad_destroyState(BiquadState* state)
 }
 }  // namespace SignalProcessing
 #endif  // HWY_ONCE
+
+// ---- Filter section helpers ----
+#if HWY_ONCE
+namespace SignalProcessing
+{
+void biquad_history(const BiquadState* state, float* history)
+{
+    const auto& s = *static_cast<const AccelerateBiquadState*>(state);
+    history[0] = s.input[0];
+    history[1] = s.input[1];
+    history[2] = s.output[0];
+    history[3] = s.output[1];
+}
+}  // namespace SignalProcessing
+#endif  // HWY_ONCE

@@ -103,4 +103,9 @@ void reverse(float* a, unsigned long n);
 void biquad(const float* in, const float* coefficients, float* out, unsigned long n, BiquadState* state);
 BiquadState* biquad_createState();  // zeroed history, owned by the caller
 void biquad_destroyState(BiquadState* state);  // null is ignored
+
+// ---- Filter section helpers ----
+// The history a biquad state carries into its next call: the last two inputs, then the last two
+// outputs, oldest first.
+void biquad_history(const BiquadState* state, float* history);
 }  // namespace SignalProcessing

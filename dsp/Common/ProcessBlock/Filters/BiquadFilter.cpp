@@ -6,20 +6,44 @@
 
 namespace
 {
+bool sameBits(float a, float b)
+{
+    return BufferChecks::bitsOf(a) == BufferChecks::bitsOf(b);
+}
+
 // One section over n samples in place. Each output follows from the input and the last two inputs
 // and outputs (the direct-form-I history the state carries), so a constant input that has brought
 // the section to rest (that history repeating from one sample to the next) gives the same output for
 // every further sample: the recursion stops there, leaving the history the remaining samples would.
-void runSection(float* buffer, unsigned long n, const float* section, BiquadState* state)
+// `rest` remembers such a point; while the history still holds it and the input stays on it, the
+// call is that output throughout.
+template <typename Rest>
+void runSection(float* buffer, unsigned long n, const float* section, BiquadState* state, Rest& rest)
 {
+    if (rest.known && BufferChecks::bitDifferences(buffer, n, BufferChecks::bitsOf(rest.input)) == 0)
+    {
+        float history[4];
+        SignalProcessing::biquad_history(state, history);
+        if (sameBits(history[0], rest.input) && sameBits(history[1], rest.input)
+            && sameBits(history[2], rest.output) && sameBits(history[3], rest.output))
+        {
+            std::fill_n(buffer, n, rest.output);
+            return;
+        }
+    }
+
     constexpr unsigned long probe = 3;
     if (n > probe && BufferChecks::repeatsFirst(buffer, n))
     {
+        const float input = buffer[0];
         SignalProcessing::biquad(buffer, section, buffer, probe, state);
         // Two repeated outputs after two repeated inputs: the history after the second sample equals
         // the one after the third.
         if (BufferChecks::repeatsFirst(buffer, probe))
         {
+            rest.known = true;
+            rest.input = input;
+            rest.output = buffer[0];
             SignalProcessing::fill(buffer + probe, buffer[0], n - probe);
             return;
         }
@@ -52,6 +76,7 @@ void BiquadFilter::createStates()
     states.reserve(count);
     for (size_t i = 0; i < count; ++i)
         states.push_back(SignalProcessing::biquad_createState());
+    rests.assign(count, Rest {});
 }
 
 void BiquadFilter::destroyStates()
@@ -59,6 +84,7 @@ void BiquadFilter::destroyStates()
     for (BiquadState* state : states)
         SignalProcessing::biquad_destroyState(state);
     states.clear();
+    rests.clear();
 }
 
 void BiquadFilter::init(int newChannels, double newSampleRate)
@@ -153,13 +179,15 @@ void BiquadFilter::processChunk(float* buffer, unsigned long n, unsigned long ch
         lastGain = g;
         lastType = static_cast<int>(type);
         dirty = false;
+        std::fill(rests.begin(), rests.end(), Rest {});
     }
 
     const float section[5] = { coefficients.b0, coefficients.b1, coefficients.b2, coefficients.a1, coefficients.a2 };
     for (int s = 0; s < order; ++s)
     {
-        BiquadState* state = stateFor(s, channel);
-        runSection(buffer, n, section, state);
+        const std::size_t index = static_cast<std::size_t>(s) * static_cast<std::size_t>(channels) + channel;
+        BiquadState* state = states[index];
+        runSection(buffer, n, section, state, rests[index]);
         // Denormal tails, NaN and blown-up values are not carried into the next chunk.
         state->clearBadStateValue();
     }

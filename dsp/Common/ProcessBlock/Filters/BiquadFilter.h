@@ -53,6 +53,15 @@ public:
     const BiquadCoefficients& getCoefficients() const { return coefficients; }
 
 private:
+    // A constant input at which a section rests under the current coefficients: fed `input` with
+    // that input and `output` as its carried history, it gives `output` again.
+    struct Rest
+    {
+        bool known = false;
+        float input = 0.0f;
+        float output = 0.0f;
+    };
+
     void createStates();
     void destroyStates();
     void processChunk(float* buffer, unsigned long n, unsigned long channel, float f, float q, float g);
@@ -62,6 +71,7 @@ private:
     }
 
     std::vector<BiquadState*> states; // section s of channel c at s * channels + c
+    std::vector<Rest> rests;          // beside states, forgotten when the coefficients change
     BiquadFilterType type = BiquadFilterType::lowPass;
     int order = 1;
     int sections = 1;
