@@ -19,7 +19,8 @@ FilterStage::FilterStage()
     : smootherCentres(2, 0.0f),
       centrePending(2, 1),
       cutoffNotes(kMaxBlockFrames, 0.0f),
-      envelopeTerm(kMaxBlockFrames, 0.0f)
+      envelopeTerm(kMaxBlockFrames, 0.0f),
+      highestNote(highestNoteAt(sampleRate))
 {
 }
 
@@ -35,6 +36,7 @@ void FilterStage::init(int newChannels, double newSampleRate)
     const auto count = static_cast<std::size_t>(std::max(newChannels, 0));
     smootherCentres.assign(count, 0.0f);
     centrePending.assign(count, 1);
+    highestNote = highestNoteAt(newSampleRate);
 }
 
 void FilterStage::setFilterState(bool on)
@@ -107,7 +109,7 @@ void FilterStage::preProcessEnvelope(float* notes, float* peak, float* gate, flo
     }
 }
 
-void FilterStage::centreSmoother(float* notes, unsigned long n, unsigned long channel)
+float FilterStage::centreSmoother(float* notes, unsigned long n, unsigned long channel)
 {
     float centre = 0.0f;
     if (channel < centrePending.size())
@@ -130,13 +132,17 @@ void FilterStage::centreSmoother(float* notes, unsigned long n, unsigned long ch
     smoothing.q = smoothingQ;
     smoothing.gain = 0.0f;
     smoother.process(notes, n, channel, smoothing);
-    if (centre != 0.0f)
-        SignalProcessing::add_s(notes, centre, notes, n);
+    return centre;
 }
 
 float FilterStage::maximumCutoffNote() const
 {
-    const float u = static_cast<float>(0.5 * 0.97) * static_cast<float>(sampleRate);
+    return highestNote;
+}
+
+float FilterStage::highestNoteAt(double rate)
+{
+    const float u = static_cast<float>(0.5 * 0.97) * static_cast<float>(rate);
     if (!(u > 0.0f))
         return -1500.0f;
     return 17.31234f * std::log(u * 0.1223122f);
@@ -172,11 +178,12 @@ void FilterStage::processPart(float* buffer, unsigned long from, unsigned long n
     if (p.writeBack || static_cast<long>(channel) == channels - 1)
         std::memcpy(p.cutoff, notes, n * sizeof(float));
 
-    centreSmoother(notes, n, channel);
+    const float centre = centreSmoother(notes, n, channel);
 
-    // Clamp to a safe range below Nyquist, then note number to Hz: 8.1757994 x 2^(note / 12). A NaN
-    // cutoff takes the lowest note. A cutoff that holds still is converted once, by the same routines.
-    const float highest = std::max(maximumCutoffNote(), minimumCutoffNote);
+    // The filter takes its frequency from a few samples only (its grid points, and the first after a
+    // refresh): those alone go back to the note domain and on to Hz. Clamp to a safe range below
+    // Nyquist, then note number to Hz: 8.1757994 x 2^(note / 12). A NaN cutoff takes the lowest note.
+    const float highest = std::max(highestNote, minimumCutoffNote);
     auto toHertz = [highest](float* x, unsigned long count) {
         for (unsigned long i = 0; i < count; ++i)
             x[i] = x[i] != x[i] ? minimumCutoffNote : x[i];
@@ -185,13 +192,29 @@ void FilterStage::processPart(float* buffer, unsigned long from, unsigned long n
         SignalProcessing::exp(x, x, count);
         SignalProcessing::mul_s(x, 8.1757994f, x, count);
     };
-    if (BufferChecks::holdsStill(notes, n))
-    {
-        toHertz(notes, 1);
-        SignalProcessing::fill(notes + 1, notes[0], n - 1);
-    }
-    else
-        toHertz(notes, n);
+    constexpr unsigned long batch = 64;
+    float values[batch];
+    unsigned long where[batch];
+    unsigned long count = 0;
+    auto convert = [&]() {
+        toHertz(values, count);
+        for (unsigned long k = 0; k < count; ++k)
+            notes[where[k]] = values[k];
+        count = 0;
+    };
+    auto take = [&](unsigned long i) {
+        values[count] = centre != 0.0f ? notes[i] + centre : notes[i];
+        where[count++] = i;
+        if (count == batch)
+            convert();
+    };
+    const StateVariableFilter::Reads reads = filter.nextReads(channel);
+    if (reads.first)
+        take(0);
+    for (unsigned long i = reads.next; i < n; i += reads.grid)
+        take(i);
+    if (count > 0)
+        convert();
 
     BiquadFilterParameters filtering;
     filtering.frequencyBuffer = notes;

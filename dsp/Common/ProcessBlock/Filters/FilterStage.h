@@ -81,7 +81,9 @@ private:
     // The cutoff smoother works around a centre per channel, the first cutoff it received after init
     // or clear: a note that starts from silence starts at its own cutoff instead of sweeping up from
     // wherever the smoother's history happens to be (note 0 after loading).
-    void centreSmoother(float* notes, unsigned long n, unsigned long channel);
+    // Leaves the smoothed notes less the centre, which it returns.
+    float centreSmoother(float* notes, unsigned long n, unsigned long channel);
+    static float highestNoteAt(double rate);
 
     std::vector<float> smootherCentres;
     std::vector<char> centrePending; // per channel: the next cutoff becomes the centre
@@ -90,4 +92,5 @@ private:
     std::vector<float> envelopeTerm;
     double sampleRate = 44100.0;
     long channels = 2;
+    float highestNote; // maximumCutoffNote at sampleRate
 };
