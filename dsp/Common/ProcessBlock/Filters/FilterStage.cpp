@@ -92,6 +92,15 @@ void FilterStage::preProcessEnvelope(float* notes, float* peak, float* gate, flo
     else
         envelope.process(term, n, gate, peak, trigger, p.adsr);
 
+    const bool tracking = notes != nullptr && p.keyTracking != nullptr;
+    if (p.amount != nullptr && tracking)
+    {
+        // Both terms in one pass. Tracking counts from the key centre: (notes - keyCentre) x keyTracking.
+        SignalProcessing::mul_mul_s_add_s_mul_add(term, p.amount, envelopeScale, notes, -static_cast<float>(keyCentre),
+                                                  p.keyTracking, term, n);
+        return;
+    }
+
     if (p.amount != nullptr)
     {
         SignalProcessing::mul(term, p.amount, term, n);
@@ -100,7 +109,7 @@ void FilterStage::preProcessEnvelope(float* notes, float* peak, float* gate, flo
     else
         SignalProcessing::clear(term, n);
 
-    if (notes != nullptr && p.keyTracking != nullptr)
+    if (tracking)
     {
         // Tracking counts from the key centre: (notes - keyCentre) x keyTracking.
         float* tracked = cutoffNotes.data();

@@ -575,3 +575,60 @@ TEST(FilterStage, OutputIsExactlyTheChainOfItsParts)
         }
     }
 }
+
+// The envelope term, seen through the written-back cutoff, is exactly amount x 0.97 x envelope plus
+// (note - key centre) x tracking, each step rounded on its own as the vector routines round it,
+// whichever of the inputs are present.
+TEST(FilterStage, EnvelopeTermRoundsAsItsStepsInTurn)
+{
+    struct Case
+    {
+        bool amount;
+        bool tracking;
+        int keyCentre;
+    };
+    const Case cases[] = { { true, true, 0 }, { true, true, 12 }, { true, false, 12 }, { false, true, -5 },
+                           { false, false, 0 } };
+    const unsigned long n = 67;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> notes(n), tracking(n), envelope(n), amount(n);
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        notes[i] = 60.0f + 30.0f * unit(rng);
+        tracking[i] = unit(rng);
+        envelope[i] = 0.5f + 0.5f * unit(rng);
+        amount[i] = 100.0f * unit(rng);
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.amount << " " << c.tracking << " " << c.keyCentre);
+        std::vector<float> expected(n, 0.0f), tracked(n);
+        if (c.amount)
+        {
+            SignalProcessing::mul(envelope.data(), amount.data(), expected.data(), n);
+            SignalProcessing::mul_s(expected.data(), 0.97f, expected.data(), n);
+        }
+        if (c.tracking)
+        {
+            SignalProcessing::add_s(notes.data(), -static_cast<float>(c.keyCentre), tracked.data(), n);
+            SignalProcessing::mul_add(tracked.data(), tracking.data(), expected.data(), expected.data(), n);
+        }
+        SignalProcessing::add_s(expected.data(), 40.0f, expected.data(), n);
+
+        FilterStage stage;
+        stage.init(1, 48000.0);
+        stage.keyCentre = c.keyCentre;
+        FilterEnvelopeParameters e;
+        e.amount = c.amount ? amount.data() : nullptr;
+        e.keyTracking = c.tracking ? tracking.data() : nullptr;
+        std::vector<float> override = envelope;
+        stage.preProcessEnvelope(notes.data(), nullptr, nullptr, nullptr, n, e, override.data());
+        std::vector<float> buffer(n, 0.0f), cutoff(n, 40.0f);
+        FilterStageParameters p;
+        p.cutoff = cutoff.data();
+        p.writeBack = true;
+        stage.process(buffer.data(), n, 0, p);
+        EXPECT_EQ(std::memcmp(cutoff.data(), expected.data(), n * sizeof(float)), 0);
+    }
+}
