@@ -169,6 +169,34 @@ void BiquadFilter::process(float* buffer, unsigned long n, unsigned long channel
     process(buffer, n, channel, p);
 }
 
+bool BiquadFilter::heldOutputOfSections(unsigned long channel, float input, const BiquadFilterParameters& p,
+                                        float& output) const
+{
+    if ((p.useFrequencyBuffer && p.frequencyBuffer != nullptr) || (p.useQBuffer && p.qBuffer != nullptr)
+        || (p.useGainBuffer && p.gainBuffer != nullptr))
+        return false;
+    // The test processChunk makes before it recomputes.
+    if (dirty || p.frequency != lastFrequency || p.q != lastQ || p.gain != lastGain || static_cast<int>(type) != lastType)
+        return false;
+    float x = input;
+    for (int s = 0; s < order; ++s)
+    {
+        const std::size_t index = static_cast<std::size_t>(s) * static_cast<std::size_t>(channels) + channel;
+        const Rest& rest = rests[index];
+        if (!rest.known || !sameBits(x, rest.input))
+            return false;
+        float history[4];
+        SignalProcessing::biquad_history(states[index], history);
+        if (!sameBits(history[0], rest.input) || !sameBits(history[1], rest.input) || !sameBits(history[2], rest.output)
+            || !sameBits(history[3], rest.output))
+            return false;
+        // The history has been through the flush, which leaves what it kept as it is.
+        x = rest.output;
+    }
+    output = x;
+    return true;
+}
+
 void BiquadFilter::processChunk(float* buffer, unsigned long n, unsigned long channel, float f, float q, float g)
 {
     if (dirty || f != lastFrequency || q != lastQ || g != lastGain || static_cast<int>(type) != lastType)

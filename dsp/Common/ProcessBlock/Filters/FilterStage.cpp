@@ -118,9 +118,9 @@ void FilterStage::preProcessEnvelope(float* notes, float* peak, float* gate, flo
     }
 }
 
-float FilterStage::centreSmoother(float* notes, unsigned long n, unsigned long channel)
+FilterStage::Smoothed FilterStage::centreSmoother(float* notes, unsigned long n, unsigned long channel)
 {
-    float centre = 0.0f;
+    Smoothed result;
     if (channel < centrePending.size())
     {
         // A cutoff that is not a number cannot be a centre: the next one that is takes its place.
@@ -130,18 +130,26 @@ float FilterStage::centreSmoother(float* notes, unsigned long n, unsigned long c
             smoother.clear(channel);
             centrePending[channel] = 0;
         }
-        centre = smootherCentres[channel];
+        result.centre = smootherCentres[channel];
     }
+    const float centre = result.centre;
 
-    // Around the centre, a cutoff that holds it leaves the smoother's history at rest.
-    if (centre != 0.0f)
-        SignalProcessing::add_s(notes, -centre, notes, n);
     BiquadFilterParameters smoothing;
     smoothing.frequency = smoothingFrequency;
     smoothing.q = smoothingQ;
     smoothing.gain = 0.0f;
+    // Around the centre, a cutoff that holds it leaves the smoother's history at rest; a smoother
+    // resting at a cutoff that holds still has its answer already.
+    const float input = centre != 0.0f ? notes[0] + -centre : notes[0];
+    if (smoother.heldOutput(channel, input, smoothing, result.value) && BufferChecks::repeatsFirst(notes, n))
+    {
+        result.held = true;
+        return result;
+    }
+    if (centre != 0.0f)
+        SignalProcessing::add_s(notes, -centre, notes, n);
     smoother.process(notes, n, channel, smoothing);
-    return centre;
+    return result;
 }
 
 float FilterStage::maximumCutoffNote() const
@@ -187,7 +195,8 @@ void FilterStage::processPart(float* buffer, unsigned long from, unsigned long n
     if (p.writeBack || static_cast<long>(channel) == channels - 1)
         std::memcpy(p.cutoff, notes, n * sizeof(float));
 
-    const float centre = centreSmoother(notes, n, channel);
+    const Smoothed smoothed = centreSmoother(notes, n, channel);
+    const float centre = smoothed.centre;
 
     // The filter takes its frequency from a few samples only (its grid points, and the first after a
     // refresh): those alone go back to the note domain and on to Hz. Clamp to a safe range below
@@ -212,7 +221,8 @@ void FilterStage::processPart(float* buffer, unsigned long from, unsigned long n
         count = 0;
     };
     auto take = [&](unsigned long i) {
-        values[count] = centre != 0.0f ? notes[i] + centre : notes[i];
+        const float note = smoothed.held ? smoothed.value : notes[i];
+        values[count] = centre != 0.0f ? note + centre : note;
         where[count++] = i;
         if (count == batch)
             convert();

@@ -81,8 +81,14 @@ private:
     // The cutoff smoother works around a centre per channel, the first cutoff it received after init
     // or clear: a note that starts from silence starts at its own cutoff instead of sweeping up from
     // wherever the smoother's history happens to be (note 0 after loading).
-    // Leaves the smoothed notes less the centre, which it returns.
-    float centreSmoother(float* notes, unsigned long n, unsigned long channel);
+    struct Smoothed
+    {
+        float centre = 0.0f; // the smoothed notes are relative to it
+        bool held = false;   // every smoothed note is `value`, and `notes` was left as it was
+        float value = 0.0f;
+    };
+    // Leaves the smoothed notes less the centre in `notes`, or reports them held.
+    Smoothed centreSmoother(float* notes, unsigned long n, unsigned long channel);
     static float highestNoteAt(double rate);
 
     std::vector<float> smootherCentres;

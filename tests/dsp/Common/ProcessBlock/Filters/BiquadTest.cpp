@@ -611,6 +611,7 @@ TEST(BiquadFilter, HeldInputsGiveTheSamplesOfThePlainChunkFilter)
         { "a held NaN", Action::none, 0, 6, nan, 3000.0f, -6.0f },
         { "recovering", Action::none, 0, 40, 0.5f, 3000.0f, -6.0f },
     };
+    int heldCalls = 0;
     for (int order : { 1, 2 })
     {
         BiquadFilter filter(BiquadFilterType::lowShelf, order, 2);
@@ -636,10 +637,20 @@ TEST(BiquadFilter, HeldInputsGiveTheSamplesOfThePlainChunkFilter)
             {
                 std::vector<float> a = step.noise ? noise(8, seed++) : std::vector<float>(8, step.level);
                 std::vector<float> b = a;
+                // What the filter says the call will give without running it, when it knows.
+                float held = 0.0f;
+                const bool known = filter.heldOutput(step.channel, a[0], values(step.frequency, step.q, 0.0f), held)
+                                   && !step.noise;
                 filter.process(a.data(), 8, step.channel, values(step.frequency, step.q, 0.0f));
                 reference.process(b.data(), 8, step.channel, step.frequency, step.q, type);
                 ASSERT_TRUE(sameBits(a, b)) << "call " << call << ": " << a[0] << " against " << b[0];
+                if (known)
+                {
+                    ++heldCalls;
+                    ASSERT_TRUE(sameBits(a, std::vector<float>(8, held))) << "call " << call << ": " << held;
+                }
             }
         }
     }
+    EXPECT_GT(heldCalls, 200);
 }
