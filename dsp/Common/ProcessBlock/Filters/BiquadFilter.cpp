@@ -20,7 +20,8 @@ bool sameBits(float a, float b)
 template <typename Rest>
 void runSection(float* buffer, unsigned long n, const float* section, BiquadState* state, Rest& rest)
 {
-    if (rest.known && BufferChecks::bitDifferences(buffer, n, BufferChecks::bitsOf(rest.input)) == 0)
+    if (rest.known && sameBits(buffer[0], rest.input)
+        && BufferChecks::bitDifferences(buffer, n, BufferChecks::bitsOf(rest.input)) == 0)
     {
         float history[4];
         SignalProcessing::biquad_history(state, history);

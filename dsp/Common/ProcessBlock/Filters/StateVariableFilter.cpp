@@ -180,19 +180,6 @@ void StateVariableFilter::process(float* buffer, unsigned long n, unsigned long 
     }
 }
 
-StateVariableFilter::Reads StateVariableFilter::nextReads(unsigned long channel) const
-{
-    Reads reads;
-    reads.grid = blockSize > 0 ? static_cast<unsigned long>(blockSize) : 64;
-    if (channel >= perChannel.size())
-        return reads;
-    const Channel& c = perChannel[channel];
-    // As in process: a grid point at the first sample, or fresh coefficients taken there.
-    reads.first = c.untilUpdate == 0 || c.fresh;
-    reads.next = c.untilUpdate == 0 ? reads.grid : c.untilUpdate;
-    return reads;
-}
-
 void StateVariableFilter::refresh()
 {
     for (Channel& c : perChannel)

@@ -46,7 +46,18 @@ public:
         unsigned long next = static_cast<unsigned long>(-1); // none
         unsigned long grid = 64;
     };
-    Reads nextReads(unsigned long channel) const;
+    Reads nextReads(unsigned long channel) const
+    {
+        Reads reads;
+        reads.grid = blockSize > 0 ? static_cast<unsigned long>(blockSize) : 64;
+        if (channel >= perChannel.size())
+            return reads;
+        const Channel& c = perChannel[channel];
+        // As in process: a grid point at the first sample, or fresh coefficients taken there.
+        reads.first = c.untilUpdate == 0 || c.fresh;
+        reads.next = c.untilUpdate == 0 ? reads.grid : c.untilUpdate;
+        return reads;
+    }
 
     BiquadFilterType getType() const { return type; }
     int getOrder() const { return order; }
