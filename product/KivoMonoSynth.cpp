@@ -347,7 +347,14 @@ void KivoMonoSynth::renderOscillators(float* mix, unsigned long from, unsigned l
 
 void KivoMonoSynth::runFilter(float* output, unsigned long frames, unsigned long channelOffset)
 {
-    drive->process(output, frames, parameterBuffer(K::PreFilterDrive));
+    // A drive of 0 dB throughout is a factor of exactly 1: nothing to apply.
+    float* driveDecibels = parameterBuffer(K::PreFilterDrive);
+    int driven = driveDecibels != nullptr && driveDecibels[0] != 0.0f ? 1 : 0;
+    if (driveDecibels != nullptr && driven == 0)
+        for (unsigned long i = 1; i < frames; ++i)
+            driven |= driveDecibels[i] != 0.0f ? 1 : 0;
+    if (driven != 0)
+        drive->process(output, frames, driveDecibels);
     SignalProcessing::tanh(output, output, frames);
     FilterStageParameters p;
     // The stage writes the modulated cutoff back.

@@ -1265,3 +1265,41 @@ void biquad_destroyState(BiquadState* state)
 }
 }  // namespace SignalProcessing
 #endif  // HWY_ONCE
+
+// ---- Filter section helpers ----
+HWY_BEFORE_NAMESPACE();
+namespace SignalProcessing::HWY_NAMESPACE
+{
+void MulMulScalarAddScalarMulAddKernel(const float* a, const float* b, float s, const float* c, float t,
+                                       const float* d, float* out, size_t n)
+{
+    Map(out, n,
+        [s, t](auto tag, auto x, auto y, auto z, auto w) {
+            return hn::MulAdd(hn::Add(z, hn::Set(tag, t)), w, hn::Mul(hn::Mul(x, y), hn::Set(tag, s)));
+        },
+        a, b, c, d);
+}
+}  // namespace SignalProcessing::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace SignalProcessing
+{
+HWY_EXPORT(MulMulScalarAddScalarMulAddKernel);
+
+void mul_mul_s_add_s_mul_add(const float* a, const float* b, float s, const float* c, float t, const float* d,
+                             float* out, unsigned long n)
+{
+    HWY_DYNAMIC_DISPATCH(MulMulScalarAddScalarMulAddKernel)(a, b, s, c, t, d, out, n);
+}
+
+void biquad_history(const BiquadState* state, float* history)
+{
+    const auto& s = *static_cast<const AccelerateBiquadState*>(state);
+    history[0] = s.input[0];
+    history[1] = s.input[1];
+    history[2] = s.output[0];
+    history[3] = s.output[1];
+}
+}  // namespace SignalProcessing
+#endif  // HWY_ONCE

@@ -108,4 +108,13 @@ void reverse(float* a, unsigned long n);
 void biquad(const float* in, const float* coefficients, float* out, unsigned long n, BiquadState* state);
 BiquadState* biquad_createState();  // zeroed history, owned by the caller
 void biquad_destroyState(BiquadState* state);  // null is ignored
+
+// ---- Filter section helpers ----
+// The history a biquad state carries into its next call: the last two inputs, then the last two
+// outputs, oldest first.
+void biquad_history(const BiquadState* state, float* history);
+// (c + t) * d + (a * b) * s, the last step fused as in mul_add: each element rounds exactly as
+// mul, mul_s, add_s and mul_add in turn would round it.
+void mul_mul_s_add_s_mul_add(const float* a, const float* b, float s, const float* c, float t, const float* d,
+                             float* out, unsigned long n);
 }  // namespace SignalProcessing

@@ -6,20 +6,45 @@
 
 namespace
 {
+bool sameBits(float a, float b)
+{
+    return BufferChecks::bitsOf(a) == BufferChecks::bitsOf(b);
+}
+
 // One section over n samples in place. Each output follows from the input and the last two inputs
 // and outputs (the direct-form-I history the state carries), so a constant input that has brought
 // the section to rest (that history repeating from one sample to the next) gives the same output for
 // every further sample: the recursion stops there, leaving the history the remaining samples would.
-void runSection(float* buffer, unsigned long n, const float* section, BiquadState* state)
+// `rest` remembers such a point; while the history still holds it and the input stays on it, the
+// call is that output throughout.
+template <typename Rest>
+void runSection(float* buffer, unsigned long n, const float* section, BiquadState* state, Rest& rest)
 {
+    if (rest.known && sameBits(buffer[0], rest.input)
+        && BufferChecks::bitDifferences(buffer, n, BufferChecks::bitsOf(rest.input)) == 0)
+    {
+        float history[4];
+        SignalProcessing::biquad_history(state, history);
+        if (sameBits(history[0], rest.input) && sameBits(history[1], rest.input)
+            && sameBits(history[2], rest.output) && sameBits(history[3], rest.output))
+        {
+            std::fill_n(buffer, n, rest.output);
+            return;
+        }
+    }
+
     constexpr unsigned long probe = 3;
     if (n > probe && BufferChecks::repeatsFirst(buffer, n))
     {
+        const float input = buffer[0];
         SignalProcessing::biquad(buffer, section, buffer, probe, state);
         // Two repeated outputs after two repeated inputs: the history after the second sample equals
         // the one after the third.
         if (BufferChecks::repeatsFirst(buffer, probe))
         {
+            rest.known = true;
+            rest.input = input;
+            rest.output = buffer[0];
             SignalProcessing::fill(buffer + probe, buffer[0], n - probe);
             return;
         }
@@ -52,6 +77,7 @@ void BiquadFilter::createStates()
     states.reserve(count);
     for (size_t i = 0; i < count; ++i)
         states.push_back(SignalProcessing::biquad_createState());
+    rests.assign(count, Rest {});
 }
 
 void BiquadFilter::destroyStates()
@@ -59,6 +85,7 @@ void BiquadFilter::destroyStates()
     for (BiquadState* state : states)
         SignalProcessing::biquad_destroyState(state);
     states.clear();
+    rests.clear();
 }
 
 void BiquadFilter::init(int newChannels, double newSampleRate)
@@ -143,6 +170,34 @@ void BiquadFilter::process(float* buffer, unsigned long n, unsigned long channel
     process(buffer, n, channel, p);
 }
 
+bool BiquadFilter::heldOutputOfSections(unsigned long channel, float input, const BiquadFilterParameters& p,
+                                        float& output) const
+{
+    if ((p.useFrequencyBuffer && p.frequencyBuffer != nullptr) || (p.useQBuffer && p.qBuffer != nullptr)
+        || (p.useGainBuffer && p.gainBuffer != nullptr))
+        return false;
+    // The test processChunk makes before it recomputes.
+    if (dirty || p.frequency != lastFrequency || p.q != lastQ || p.gain != lastGain || static_cast<int>(type) != lastType)
+        return false;
+    float x = input;
+    for (int s = 0; s < order; ++s)
+    {
+        const std::size_t index = static_cast<std::size_t>(s) * static_cast<std::size_t>(channels) + channel;
+        const Rest& rest = rests[index];
+        if (!rest.known || !sameBits(x, rest.input))
+            return false;
+        float history[4];
+        SignalProcessing::biquad_history(states[index], history);
+        if (!sameBits(history[0], rest.input) || !sameBits(history[1], rest.input) || !sameBits(history[2], rest.output)
+            || !sameBits(history[3], rest.output))
+            return false;
+        // The history has been through the flush, which leaves what it kept as it is.
+        x = rest.output;
+    }
+    output = x;
+    return true;
+}
+
 void BiquadFilter::processChunk(float* buffer, unsigned long n, unsigned long channel, float f, float q, float g)
 {
     if (dirty || f != lastFrequency || q != lastQ || g != lastGain || static_cast<int>(type) != lastType)
@@ -153,13 +208,15 @@ void BiquadFilter::processChunk(float* buffer, unsigned long n, unsigned long ch
         lastGain = g;
         lastType = static_cast<int>(type);
         dirty = false;
+        std::fill(rests.begin(), rests.end(), Rest {});
     }
 
     const float section[5] = { coefficients.b0, coefficients.b1, coefficients.b2, coefficients.a1, coefficients.a2 };
     for (int s = 0; s < order; ++s)
     {
-        BiquadState* state = stateFor(s, channel);
-        runSection(buffer, n, section, state);
+        const std::size_t index = static_cast<std::size_t>(s) * static_cast<std::size_t>(channels) + channel;
+        BiquadState* state = states[index];
+        runSection(buffer, n, section, state, rests[index]);
         // Denormal tails, NaN and blown-up values are not carried into the next chunk.
         state->clearBadStateValue();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "Math/SignalProcessing.h"
@@ -47,12 +48,36 @@ public:
     // The same with the three inputs as buffers (values 0; a null buffer selects the value).
     void process(float* buffer, unsigned long n, unsigned long channel, float* frequency, float* q, float* gain);
 
+    // What a call of n samples that all equal `input` would give with the values of p (no buffers),
+    // when the channel's sections rest at it under unchanged coefficients: every sample `output`,
+    // and no history changes, so the call can be left out. False when that is not known.
+    bool heldOutput(unsigned long channel, float input, const BiquadFilterParameters& p, float& output) const
+    {
+        // The usual answer without a call: the first section rests elsewhere, or nowhere.
+        if (channels <= 0 || channel >= static_cast<unsigned long>(channels) || states.empty())
+            return false;
+        const Rest& first = rests[channel];
+        if (order > 0 && (!first.known || std::memcmp(&first.input, &input, sizeof input) != 0))
+            return false;
+        return heldOutputOfSections(channel, input, p, output);
+    }
+
     BiquadFilterType getType() const { return type; }
     int getOrder() const { return order; }
     int getSections() const { return sections; }
     const BiquadCoefficients& getCoefficients() const { return coefficients; }
 
 private:
+    // A constant input at which a section rests under the current coefficients: fed `input` with
+    // that input and `output` as its carried history, it gives `output` again.
+    struct Rest
+    {
+        bool known = false;
+        float input = 0.0f;
+        float output = 0.0f;
+    };
+
+    bool heldOutputOfSections(unsigned long channel, float input, const BiquadFilterParameters& p, float& output) const;
     void createStates();
     void destroyStates();
     void processChunk(float* buffer, unsigned long n, unsigned long channel, float f, float q, float g);
@@ -62,6 +87,7 @@ private:
     }
 
     std::vector<BiquadState*> states; // section s of channel c at s * channels + c
+    std::vector<Rest> rests;          // beside states, forgotten when the coefficients change
     BiquadFilterType type = BiquadFilterType::lowPass;
     int order = 1;
     int sections = 1;

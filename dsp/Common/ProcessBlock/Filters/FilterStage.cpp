@@ -19,7 +19,8 @@ FilterStage::FilterStage()
     : smootherCentres(2, 0.0f),
       centrePending(2, 1),
       cutoffNotes(kMaxBlockFrames, 0.0f),
-      envelopeTerm(kMaxBlockFrames, 0.0f)
+      envelopeTerm(kMaxBlockFrames, 0.0f),
+      highestNote(highestNoteAt(sampleRate))
 {
 }
 
@@ -35,6 +36,7 @@ void FilterStage::init(int newChannels, double newSampleRate)
     const auto count = static_cast<std::size_t>(std::max(newChannels, 0));
     smootherCentres.assign(count, 0.0f);
     centrePending.assign(count, 1);
+    highestNote = highestNoteAt(newSampleRate);
 }
 
 void FilterStage::setFilterState(bool on)
@@ -90,6 +92,15 @@ void FilterStage::preProcessEnvelope(float* notes, float* peak, float* gate, flo
     else
         envelope.process(term, n, gate, peak, trigger, p.adsr);
 
+    const bool tracking = notes != nullptr && p.keyTracking != nullptr;
+    if (p.amount != nullptr && tracking)
+    {
+        // Both terms in one pass. Tracking counts from the key centre: (notes - keyCentre) x keyTracking.
+        SignalProcessing::mul_mul_s_add_s_mul_add(term, p.amount, envelopeScale, notes, -static_cast<float>(keyCentre),
+                                                  p.keyTracking, term, n);
+        return;
+    }
+
     if (p.amount != nullptr)
     {
         SignalProcessing::mul(term, p.amount, term, n);
@@ -98,7 +109,7 @@ void FilterStage::preProcessEnvelope(float* notes, float* peak, float* gate, flo
     else
         SignalProcessing::clear(term, n);
 
-    if (notes != nullptr && p.keyTracking != nullptr)
+    if (tracking)
     {
         // Tracking counts from the key centre: (notes - keyCentre) x keyTracking.
         float* tracked = cutoffNotes.data();
@@ -107,9 +118,9 @@ void FilterStage::preProcessEnvelope(float* notes, float* peak, float* gate, flo
     }
 }
 
-void FilterStage::centreSmoother(float* notes, unsigned long n, unsigned long channel)
+FilterStage::Smoothed FilterStage::centreSmoother(float* notes, unsigned long n, unsigned long channel)
 {
-    float centre = 0.0f;
+    Smoothed result;
     if (channel < centrePending.size())
     {
         // A cutoff that is not a number cannot be a centre: the next one that is takes its place.
@@ -119,24 +130,36 @@ void FilterStage::centreSmoother(float* notes, unsigned long n, unsigned long ch
             smoother.clear(channel);
             centrePending[channel] = 0;
         }
-        centre = smootherCentres[channel];
+        result.centre = smootherCentres[channel];
     }
+    const float centre = result.centre;
 
-    // Around the centre, a cutoff that holds it leaves the smoother's history at rest.
-    if (centre != 0.0f)
-        SignalProcessing::add_s(notes, -centre, notes, n);
     BiquadFilterParameters smoothing;
     smoothing.frequency = smoothingFrequency;
     smoothing.q = smoothingQ;
     smoothing.gain = 0.0f;
-    smoother.process(notes, n, channel, smoothing);
+    // Around the centre, a cutoff that holds it leaves the smoother's history at rest; a smoother
+    // resting at a cutoff that holds still has its answer already.
+    const float input = centre != 0.0f ? notes[0] + -centre : notes[0];
+    if (smoother.heldOutput(channel, input, smoothing, result.value) && BufferChecks::repeatsFirst(notes, n))
+    {
+        result.held = true;
+        return result;
+    }
     if (centre != 0.0f)
-        SignalProcessing::add_s(notes, centre, notes, n);
+        SignalProcessing::add_s(notes, -centre, notes, n);
+    smoother.process(notes, n, channel, smoothing);
+    return result;
 }
 
 float FilterStage::maximumCutoffNote() const
 {
-    const float u = static_cast<float>(0.5 * 0.97) * static_cast<float>(sampleRate);
+    return highestNote;
+}
+
+float FilterStage::highestNoteAt(double rate)
+{
+    const float u = static_cast<float>(0.5 * 0.97) * static_cast<float>(rate);
     if (!(u > 0.0f))
         return -1500.0f;
     return 17.31234f * std::log(u * 0.1223122f);
@@ -172,11 +195,13 @@ void FilterStage::processPart(float* buffer, unsigned long from, unsigned long n
     if (p.writeBack || static_cast<long>(channel) == channels - 1)
         std::memcpy(p.cutoff, notes, n * sizeof(float));
 
-    centreSmoother(notes, n, channel);
+    const Smoothed smoothed = centreSmoother(notes, n, channel);
+    const float centre = smoothed.centre;
 
-    // Clamp to a safe range below Nyquist, then note number to Hz: 8.1757994 x 2^(note / 12). A NaN
-    // cutoff takes the lowest note. A cutoff that holds still is converted once, by the same routines.
-    const float highest = std::max(maximumCutoffNote(), minimumCutoffNote);
+    // The filter takes its frequency from a few samples only (its grid points, and the first after a
+    // refresh): those alone go back to the note domain and on to Hz. Clamp to a safe range below
+    // Nyquist, then note number to Hz: 8.1757994 x 2^(note / 12). A NaN cutoff takes the lowest note.
+    const float highest = std::max(highestNote, minimumCutoffNote);
     auto toHertz = [highest](float* x, unsigned long count) {
         for (unsigned long i = 0; i < count; ++i)
             x[i] = x[i] != x[i] ? minimumCutoffNote : x[i];
@@ -185,13 +210,30 @@ void FilterStage::processPart(float* buffer, unsigned long from, unsigned long n
         SignalProcessing::exp(x, x, count);
         SignalProcessing::mul_s(x, 8.1757994f, x, count);
     };
-    if (BufferChecks::holdsStill(notes, n))
-    {
-        toHertz(notes, 1);
-        SignalProcessing::fill(notes + 1, notes[0], n - 1);
-    }
-    else
-        toHertz(notes, n);
+    constexpr unsigned long batch = 64;
+    float values[batch];
+    unsigned long where[batch];
+    unsigned long count = 0;
+    auto convert = [&]() {
+        toHertz(values, count);
+        for (unsigned long k = 0; k < count; ++k)
+            notes[where[k]] = values[k];
+        count = 0;
+    };
+    auto take = [&](unsigned long i) {
+        const float note = smoothed.held ? smoothed.value : notes[i];
+        values[count] = centre != 0.0f ? note + centre : note;
+        where[count++] = i;
+        if (count == batch)
+            convert();
+    };
+    const StateVariableFilter::Reads reads = filter.nextReads(channel);
+    if (reads.first)
+        take(0);
+    for (unsigned long i = reads.next; i < n; i += reads.grid)
+        take(i);
+    if (count > 0)
+        convert();
 
     BiquadFilterParameters filtering;
     filtering.frequencyBuffer = notes;

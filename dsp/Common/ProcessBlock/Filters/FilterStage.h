@@ -81,7 +81,15 @@ private:
     // The cutoff smoother works around a centre per channel, the first cutoff it received after init
     // or clear: a note that starts from silence starts at its own cutoff instead of sweeping up from
     // wherever the smoother's history happens to be (note 0 after loading).
-    void centreSmoother(float* notes, unsigned long n, unsigned long channel);
+    struct Smoothed
+    {
+        float centre = 0.0f; // the smoothed notes are relative to it
+        bool held = false;   // every smoothed note is `value`, and `notes` was left as it was
+        float value = 0.0f;
+    };
+    // Leaves the smoothed notes less the centre in `notes`, or reports them held.
+    Smoothed centreSmoother(float* notes, unsigned long n, unsigned long channel);
+    static float highestNoteAt(double rate);
 
     std::vector<float> smootherCentres;
     std::vector<char> centrePending; // per channel: the next cutoff becomes the centre
@@ -90,4 +98,5 @@ private:
     std::vector<float> envelopeTerm;
     double sampleRate = 44100.0;
     long channels = 2;
+    float highestNote; // maximumCutoffNote at sampleRate
 };

@@ -37,6 +37,28 @@ public:
     // a note that wakes a resting owner is not filtered with the cutoff from before the rest.
     void refresh();
 
+    // The samples of the channel's next call that process takes its frequency and Q from: sample 0
+    // when `first`, and every `grid` samples from `next` on. Only those samples of the buffers are
+    // read.
+    struct Reads
+    {
+        bool first = false;
+        unsigned long next = static_cast<unsigned long>(-1); // none
+        unsigned long grid = 64;
+    };
+    Reads nextReads(unsigned long channel) const
+    {
+        Reads reads;
+        reads.grid = blockSize > 0 ? static_cast<unsigned long>(blockSize) : 64;
+        if (channel >= perChannel.size())
+            return reads;
+        const Channel& c = perChannel[channel];
+        // As in process: a grid point at the first sample, or fresh coefficients taken there.
+        reads.first = c.untilUpdate == 0 || c.fresh;
+        reads.next = c.untilUpdate == 0 ? reads.grid : c.untilUpdate;
+        return reads;
+    }
+
     BiquadFilterType getType() const { return type; }
     int getOrder() const { return order; }
     int getSections() const { return sections; }

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -518,4 +520,137 @@ TEST(BiquadFilter, PropertyFiniteAndBoundedAtMaximumResonance)
                 filter.clear(); // the next round starts from a sane state
         }
     }
+}
+
+namespace
+{
+// The chunk filter as stated: every running section through the vector routine, then the flush of its
+// history, with coefficients worked out afresh for each chunk.
+class ReferenceBiquad
+{
+public:
+    ReferenceBiquad(int order, float sampleRate) : order(order), sampleRate(sampleRate)
+    {
+        for (auto& channel : states)
+            for (auto& state : channel)
+                state = SignalProcessing::biquad_createState();
+    }
+    ~ReferenceBiquad()
+    {
+        for (auto& channel : states)
+            for (auto* state : channel)
+                SignalProcessing::biquad_destroyState(state);
+    }
+    ReferenceBiquad(const ReferenceBiquad&) = delete;
+    ReferenceBiquad& operator=(const ReferenceBiquad&) = delete;
+
+    void process(float* x, unsigned long n, unsigned long channel, float frequency, float q, BiquadFilterType type)
+    {
+        BiquadCoefficients c;
+        c.sampleRate = sampleRate;
+        c.calculateParams(frequency, q, 0.0f, type);
+        const float k[5] = { c.b0, c.b1, c.b2, c.a1, c.a2 };
+        for (int s = 0; s < order; ++s)
+        {
+            SignalProcessing::biquad(x, k, x, n, states[channel][s]);
+            states[channel][s]->clearBadStateValue();
+        }
+    }
+    void clear()
+    {
+        for (auto& channel : states)
+            for (auto* state : channel)
+                state->clear();
+    }
+
+private:
+    int order;
+    float sampleRate;
+    BiquadState* states[2][2] = {};
+};
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+} // namespace
+
+// A held input brings the sections to rest, and the filter then answers from that rest without
+// recursing. Whatever may leave the rest behind (new coefficients for the same input, through this
+// channel or another, a new type, a cleared history, a level the flush wipes out, a NaN) must give
+// exactly the samples of the plain chunk filter. A low shelf, whose gain at DC follows q.
+TEST(BiquadFilter, HeldInputsGiveTheSamplesOfThePlainChunkFilter)
+{
+    enum class Action { none, clear, highPass, lowShelf };
+    struct Step
+    {
+        const char* name;
+        Action action;
+        unsigned long channel;
+        int calls;
+        float level; // held through every call of the step, unless it is a burst of noise
+        float frequency;
+        float q;
+        bool noise = false;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Step steps[] = {
+        { "rest at 0.25", Action::none, 0, 40, 0.25f, 2000.0f, 6.0f },
+        { "new shelf gain, same input", Action::none, 0, 12, 0.25f, 2000.0f, -6.0f },
+        { "new frequency, same input", Action::none, 0, 12, 0.25f, 3000.0f, -6.0f },
+        { "the other channel moves the shared coefficients", Action::none, 1, 3, 0.0f, 500.0f, 6.0f, true },
+        { "back on the first channel", Action::none, 0, 12, 0.25f, 3000.0f, -6.0f },
+        { "the other channel at the same coefficients", Action::none, 1, 40, -1.5f, 3000.0f, -6.0f },
+        { "first channel again", Action::none, 0, 12, 0.25f, 3000.0f, -6.0f },
+        { "high-pass under the held input", Action::highPass, 0, 40, 0.25f, 3000.0f, -6.0f },
+        { "low shelf again", Action::lowShelf, 0, 40, 0.25f, 3000.0f, -6.0f },
+        { "cleared at rest", Action::clear, 0, 40, 0.25f, 3000.0f, -6.0f },
+        { "a level the flush removes", Action::none, 0, 40, 1e-16f, 3000.0f, -6.0f },
+        { "silence", Action::none, 0, 40, 0.0f, 3000.0f, -6.0f },
+        { "negative zero", Action::none, 0, 40, -0.0f, 3000.0f, -6.0f },
+        { "a held NaN", Action::none, 0, 6, nan, 3000.0f, -6.0f },
+        { "recovering", Action::none, 0, 40, 0.5f, 3000.0f, -6.0f },
+    };
+    int heldCalls = 0;
+    for (int order : { 1, 2 })
+    {
+        BiquadFilter filter(BiquadFilterType::lowShelf, order, 2);
+        filter.init(2, 48000.0);
+        ReferenceBiquad reference(order, 48000.0f);
+        BiquadFilterType type = BiquadFilterType::lowShelf;
+        unsigned seed = 30;
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(::testing::Message() << "order " << order << ": " << step.name);
+            if (step.action == Action::clear)
+            {
+                filter.clear();
+                reference.clear();
+            }
+            else if (step.action != Action::none)
+            {
+                type = step.action == Action::highPass ? BiquadFilterType::highPass : BiquadFilterType::lowShelf;
+                filter.setType(type);
+                reference.clear(); // a new type clears the histories
+            }
+            for (int call = 0; call < step.calls; ++call)
+            {
+                std::vector<float> a = step.noise ? noise(8, seed++) : std::vector<float>(8, step.level);
+                std::vector<float> b = a;
+                // What the filter says the call will give without running it, when it knows.
+                float held = 0.0f;
+                const bool known = filter.heldOutput(step.channel, a[0], values(step.frequency, step.q, 0.0f), held)
+                                   && !step.noise;
+                filter.process(a.data(), 8, step.channel, values(step.frequency, step.q, 0.0f));
+                reference.process(b.data(), 8, step.channel, step.frequency, step.q, type);
+                ASSERT_TRUE(sameBits(a, b)) << "call " << call << ": " << a[0] << " against " << b[0];
+                if (known)
+                {
+                    ++heldCalls;
+                    ASSERT_TRUE(sameBits(a, std::vector<float>(8, held))) << "call " << call << ": " << held;
+                }
+            }
+        }
+    }
+    EXPECT_GT(heldCalls, 200);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -423,5 +424,211 @@ TEST(FilterStage, PropertyRandomSettingsGiveFiniteBoundedOutputWithoutAllocating
                     ASSERT_TRUE(std::isfinite(buffer[i]) && std::abs(buffer[i]) < 1e4f) << i << " " << buffer[i];
             }
         }
+    }
+}
+
+namespace
+{
+// The stage as a plain chain of its parts, every part over whole buffers: the cutoff smoothed at 100 Hz
+// around the first cutoff after a start, the lowest note for NaN, the clamp, Hz at every sample, and
+// the state-variable filter.
+class ReferenceStage
+{
+public:
+    ReferenceStage(double rate, float highest, unsigned long grid, BiquadFilterType type, int order)
+        : highest(highest)
+    {
+        smoother.init(2, rate);
+        smoother.blockSize = kMaxBlockFrames;
+        filter.init(2, rate);
+        filter.blockSize = grid;
+        filter.setType(type);
+        filter.setOrder(order);
+    }
+
+    // restartCutoff: the smoother and the filter's coefficients; clear: the smoother only.
+    void restart(bool refresh)
+    {
+        pending[0] = pending[1] = true;
+        if (refresh)
+            filter.refresh();
+    }
+
+    void process(float* buffer, unsigned long n, unsigned long channel, const float* cutoff, float* resonance)
+    {
+        std::vector<float> notes(cutoff, cutoff + n);
+        if (pending[channel] && std::isfinite(notes[0]))
+        {
+            centres[channel] = notes[0];
+            smoother.clear(channel);
+            pending[channel] = false;
+        }
+        const float centre = centres[channel];
+        if (centre != 0.0f)
+            SignalProcessing::add_s(notes.data(), -centre, notes.data(), n);
+        BiquadFilterParameters smoothing;
+        smoothing.frequency = 100.0f;
+        smoothing.q = -3.0f;
+        smoother.process(notes.data(), n, channel, smoothing);
+        if (centre != 0.0f)
+            SignalProcessing::add_s(notes.data(), centre, notes.data(), n);
+        for (float& x : notes)
+            x = x != x ? FilterStage::minimumCutoffNote : x;
+        SignalProcessing::clip(notes.data(), FilterStage::minimumCutoffNote, highest, notes.data(), n);
+        SignalProcessing::mul_s(notes.data(), 0.0577622652f, notes.data(), n);
+        SignalProcessing::exp(notes.data(), notes.data(), n);
+        SignalProcessing::mul_s(notes.data(), 8.1757994f, notes.data(), n);
+        BiquadFilterParameters filtering;
+        filtering.frequencyBuffer = notes.data();
+        filtering.useFrequencyBuffer = true;
+        filtering.qBuffer = resonance;
+        filtering.useQBuffer = resonance != nullptr;
+        filter.process(buffer, n, channel, filtering);
+    }
+
+private:
+    BiquadFilter smoother { BiquadFilterType::lowPass, 1, 1 };
+    StateVariableFilter filter { BiquadFilterType::lowPass, 2, 2 };
+    float centres[2] = { 0.0f, 0.0f };
+    bool pending[2] = { true, true };
+    float highest;
+};
+} // namespace
+
+// The stage works out the filter's frequency only at the samples the filter reads it from, and lets a
+// smoother at rest answer without recursing: sample for sample it must still be the plain chain, over
+// sweeps, steps, held stretches and NaN cutoffs, calls of any length, restarts and clears, with and
+// without a resonance buffer, at either grid.
+TEST(FilterStage, OutputIsExactlyTheChainOfItsParts)
+{
+    struct Case
+    {
+        double rate;
+        unsigned long grid;
+        BiquadFilterType type;
+        int order;
+    };
+    const Case cases[] = {
+        { 48000.0, 64, BiquadFilterType::lowPass, 1 },
+        { 44100.0, 64, BiquadFilterType::bandPass, 2 },
+        { 96000.0, 16, BiquadFilterType::highPass, 2 },
+        { 48000.0, 1, BiquadFilterType::notch, 1 },
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, grid " << c.grid);
+        FilterStage stage;
+        stage.init(2, c.rate);
+        stage.filter.blockSize = c.grid;
+        stage.setFilterType(c.type);
+        stage.setFilterOrder(c.order);
+        ReferenceStage reference(c.rate, std::max(stage.maximumCutoffNote(), FilterStage::minimumCutoffNote), c.grid,
+                                 c.type, c.order);
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        const unsigned long lengths[] = { 8, 8, 8, 1, 3, 64, 100, 256, 8, 8, 1000, 8, 37 };
+        double phase = 0.0;
+        float held = 60.0f;
+        for (int call = 0; call < 400; ++call)
+        {
+            const unsigned long n = lengths[static_cast<std::size_t>(call) % std::size(lengths)];
+            // Stretches: held (long enough for the smoother to come to rest), swept by an LFO, stepped.
+            const int shape = (call / 40) % 4;
+            if (call % 40 == 0)
+                held = 30.0f + 90.0f * unit(rng);
+            std::vector<float> cutoff(n), resonance(n, shape == 3 ? 12.0f : -3.0f), input(n);
+            for (unsigned long i = 0; i < n; ++i)
+            {
+                phase += 2.0 * 3.14159265358979 * 5.0 / c.rate;
+                cutoff[i] = shape == 1 ? 70.0f + 40.0f * static_cast<float>(std::sin(phase)) : held;
+                if (shape == 2 && i == n / 2)
+                    held += 12.0f;
+                input[i] = 2.0f * unit(rng) - 1.0f;
+            }
+            if (call % 97 == 50)
+                cutoff[0] = nan;
+            if (call % 53 == 20)
+            {
+                stage.restartCutoff();
+                reference.restart(true);
+            }
+            if (call % 131 == 70)
+            {
+                stage.clear();
+                reference.restart(false);
+            }
+            float* q = call % 5 == 4 ? nullptr : resonance.data();
+            for (unsigned long channel = 0; channel < 2; ++channel)
+            {
+                std::vector<float> expected = input, actual = input;
+                const std::vector<float> given = cutoff;
+                reference.process(expected.data(), n, channel, given.data(), q);
+                std::vector<float> stageCutoff = given;
+                FilterStageParameters p;
+                p.cutoff = stageCutoff.data();
+                p.resonance = q;
+                stage.process(actual.data(), n, channel, p);
+                ASSERT_EQ(std::memcmp(actual.data(), expected.data(), n * sizeof(float)), 0)
+                    << "call " << call << ", channel " << channel << ", n " << n;
+            }
+        }
+    }
+}
+
+// The envelope term, seen through the written-back cutoff, is exactly amount x 0.97 x envelope plus
+// (note - key centre) x tracking, each step rounded on its own as the vector routines round it,
+// whichever of the inputs are present.
+TEST(FilterStage, EnvelopeTermRoundsAsItsStepsInTurn)
+{
+    struct Case
+    {
+        bool amount;
+        bool tracking;
+        int keyCentre;
+    };
+    const Case cases[] = { { true, true, 0 }, { true, true, 12 }, { true, false, 12 }, { false, true, -5 },
+                           { false, false, 0 } };
+    const unsigned long n = 67;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> notes(n), tracking(n), envelope(n), amount(n);
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        notes[i] = 60.0f + 30.0f * unit(rng);
+        tracking[i] = unit(rng);
+        envelope[i] = 0.5f + 0.5f * unit(rng);
+        amount[i] = 100.0f * unit(rng);
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.amount << " " << c.tracking << " " << c.keyCentre);
+        std::vector<float> expected(n, 0.0f), tracked(n);
+        if (c.amount)
+        {
+            SignalProcessing::mul(envelope.data(), amount.data(), expected.data(), n);
+            SignalProcessing::mul_s(expected.data(), 0.97f, expected.data(), n);
+        }
+        if (c.tracking)
+        {
+            SignalProcessing::add_s(notes.data(), -static_cast<float>(c.keyCentre), tracked.data(), n);
+            SignalProcessing::mul_add(tracked.data(), tracking.data(), expected.data(), expected.data(), n);
+        }
+        SignalProcessing::add_s(expected.data(), 40.0f, expected.data(), n);
+
+        FilterStage stage;
+        stage.init(1, 48000.0);
+        stage.keyCentre = c.keyCentre;
+        FilterEnvelopeParameters e;
+        e.amount = c.amount ? amount.data() : nullptr;
+        e.keyTracking = c.tracking ? tracking.data() : nullptr;
+        std::vector<float> override = envelope;
+        stage.preProcessEnvelope(notes.data(), nullptr, nullptr, nullptr, n, e, override.data());
+        std::vector<float> buffer(n, 0.0f), cutoff(n, 40.0f);
+        FilterStageParameters p;
+        p.cutoff = cutoff.data();
+        p.writeBack = true;
+        stage.process(buffer.data(), n, 0, p);
+        EXPECT_EQ(std::memcmp(cutoff.data(), expected.data(), n * sizeof(float)), 0);
     }
 }
