@@ -5,6 +5,7 @@
 #include "ProcessBlock/Oscillators/Wavetables.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace VarnikDSP
 {
@@ -234,17 +235,18 @@ Oscillator::SubTableChoice Oscillator::chooseSubTables(const float* frequency, f
     SubTableChoice choice;
     if (frequency == nullptr || BufferChecks::holdsStillIgnoringNaN(frequency, n))
     {
-        // The same arithmetic as the per-sample path, once.
-        float steady = frequency != nullptr ? frequency[0] : value;
-        SignalProcessing::s_div(nyquistOfTables, &steady, &steady, 1);
-        SignalProcessing::truncToInt(&steady, &steady, 1);
-        SignalProcessing::clip(&steady, 0.0f, maxSubTable, &steady, 1);
-        choice.steady = steady;
+        // The same arithmetic as the per-sample path, once, in scalar code: division, truncation
+        // and the clamp round alike in either.
+        float k = nyquistOfTables / (frequency != nullptr ? frequency[0] : value);
+        k = std::trunc(k);
+        k = k < 0.0f ? 0.0f : (k > maxSubTable ? maxSubTable : k);
+        choice.steady = k * subTableLength + 1.0f;
         return choice;
     }
     SignalProcessing::s_div(nyquistOfTables, frequency, scratch, n);
     SignalProcessing::truncToInt(scratch, scratch, n);
     SignalProcessing::clip(scratch, 0.0f, maxSubTable, scratch, n);
+    SignalProcessing::mul_s_add_s(scratch, subTableLength, 1.0f, scratch, n);
     choice.perSample = scratch;
     return choice;
 }
@@ -255,12 +257,9 @@ void Oscillator::readTable(float* phase, unsigned long n, const SubTableChoice& 
     // position = 1024 k + 1 + 1024 phase: the read starts one sample into the sub-table, and a
     // negative phase reads the neighbouring sub-table below at the same point of the cycle.
     if (subTables.perSample == nullptr)
-        SignalProcessing::mul_s_add_s(phase, subTableLength, subTables.steady * subTableLength + 1.0f, positions, n);
+        SignalProcessing::mul_s_add_s(phase, subTableLength, subTables.steady, positions, n);
     else
-    {
-        SignalProcessing::mul_s_add_s(subTables.perSample, subTableLength, 1.0f, positions, n);
-        SignalProcessing::mul_s_add(phase, subTableLength, positions, positions, n);
-    }
+        SignalProcessing::mul_s_add(phase, subTableLength, subTables.perSample, positions, n);
     SignalProcessing::tableRead(positions, table, static_cast<unsigned long>(Wavetables::tableLength), phase, n);
 }
 
