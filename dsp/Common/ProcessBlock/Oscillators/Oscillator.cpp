@@ -15,6 +15,8 @@ constexpr float twoPi = 6.2831855f;
 constexpr float nyquistOfTables = 22050.0f;
 constexpr float subTableLength = static_cast<float>(Wavetables::subTableLength);
 constexpr float maxSubTable = static_cast<float>(Wavetables::maxHarmonics);
+// Calls up to this length look for a sub-table shared by all their frequencies.
+constexpr unsigned long steadyCheckLength = 64;
 } // namespace
 
 Oscillator::Oscillator(Type newType, TimeShapeMode newMode, bool newBandLimited)
@@ -232,16 +234,43 @@ void Oscillator::processNoise(float* buffer, unsigned long n, unsigned long chan
 Oscillator::SubTableChoice Oscillator::chooseSubTables(const float* frequency, float value, unsigned long n,
                                                        float* scratch)
 {
+    // The same arithmetic as the per-sample path, once, in scalar code: division, truncation and the
+    // clamp round alike in either.
+    auto startFor = [](float f) {
+        float k = std::trunc(nyquistOfTables / f);
+        k = k < 0.0f ? 0.0f : (k > maxSubTable ? maxSubTable : k);
+        return k * subTableLength + 1.0f;
+    };
     SubTableChoice choice;
     if (frequency == nullptr || BufferChecks::holdsStillIgnoringNaN(frequency, n))
     {
-        // The same arithmetic as the per-sample path, once, in scalar code: division, truncation
-        // and the clamp round alike in either.
-        float k = nyquistOfTables / (frequency != nullptr ? frequency[0] : value);
-        k = std::trunc(k);
-        k = k < 0.0f ? 0.0f : (k > maxSubTable ? maxSubTable : k);
-        choice.steady = k * subTableLength + 1.0f;
+        choice.steady = startFor(frequency != nullptr ? frequency[0] : value);
         return choice;
+    }
+    // A short call whose frequencies move within one sub-table (vibrato, a slow glide) reads it for
+    // every sample: over positive frequencies the choice falls as the frequency rises, so the lowest
+    // and the highest one decide. Longer calls take the whole-buffer path at once.
+    if (n <= steadyCheckLength)
+    {
+        float lowest = frequency[0];
+        float highest = frequency[0];
+        bool numbers = true;
+        for (unsigned long i = 0; i < n; ++i)
+        {
+            const float f = frequency[i];
+            numbers = numbers && f == f;
+            lowest = f < lowest ? f : lowest;
+            highest = f > highest ? f : highest;
+        }
+        if (numbers && lowest > 0.0f)
+        {
+            const float start = startFor(highest);
+            if (start == startFor(lowest))
+            {
+                choice.steady = start;
+                return choice;
+            }
+        }
     }
     SignalProcessing::s_div(nyquistOfTables, frequency, scratch, n);
     SignalProcessing::truncToInt(scratch, scratch, n);
