@@ -115,10 +115,7 @@ void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, 
 
     const float offset = phaseOffsets[type];
     if (offset > 0.0f)
-    {
-        SignalProcessing::add_s(buffer, offset, buffer, n);
-        SignalProcessing::frac(buffer, n);
-    }
+        SignalProcessing::add_s_frac(buffer, offset, buffer, n);
 
     if (shaper)
     {
@@ -156,7 +153,7 @@ void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, 
             break;
         case triangle:
             if (bandLimited)
-                readTable(buffer, n, choice, triangleTable, work[2].data());
+                readTable(buffer, n, choice, triangleTable);
             else
             {
                 // 1 - 4 min(p, 1 - p)
@@ -168,7 +165,7 @@ void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, 
             break;
         case saw:
             if (bandLimited)
-                readTable(buffer, n, choice, sawTable, work[2].data());
+                readTable(buffer, n, choice, sawTable);
             else
                 SignalProcessing::mul_s_add_s(buffer, 2.0f, -1.0f, buffer, n);
             break;
@@ -280,16 +277,15 @@ Oscillator::SubTableChoice Oscillator::chooseSubTables(const float* frequency, f
     return choice;
 }
 
-void Oscillator::readTable(float* phase, unsigned long n, const SubTableChoice& subTables, const float* table,
-                           float* positions)
+void Oscillator::readTable(float* phase, unsigned long n, const SubTableChoice& subTables, const float* table)
 {
     // position = 1024 k + 1 + 1024 phase: the read starts one sample into the sub-table, and a
     // negative phase reads the neighbouring sub-table below at the same point of the cycle.
+    const auto length = static_cast<unsigned long>(Wavetables::tableLength);
     if (subTables.perSample == nullptr)
-        SignalProcessing::mul_s_add_s(phase, subTableLength, subTables.steady, positions, n);
+        SignalProcessing::tableRead_mul_s_add_s(phase, subTableLength, subTables.steady, table, length, phase, n);
     else
-        SignalProcessing::mul_s_add(phase, subTableLength, subTables.perSample, positions, n);
-    SignalProcessing::tableRead(positions, table, static_cast<unsigned long>(Wavetables::tableLength), phase, n);
+        SignalProcessing::tableRead_mul_s_add(phase, subTableLength, subTables.perSample, table, length, phase, n);
 }
 
 void Oscillator::generateWave(float* phase, unsigned long n, const float* frequency, const float* table)
@@ -298,17 +294,16 @@ void Oscillator::generateWave(float* phase, unsigned long n, const float* freque
     if (n == 0)
         return;
     const SubTableChoice choice = chooseSubTables(frequency, 0.0f, n, work[1].data());
-    readTable(phase, n, choice, table, work[2].data());
+    readTable(phase, n, choice, table);
 }
 
 void Oscillator::processSquare(float* phase, unsigned long n, const SubTableChoice& subTables)
 {
     // Difference of two saws half a cycle apart: -1 below phase 0.5, +1 above, band-limited.
     float* shifted = work[3].data();
-    SignalProcessing::add_s(phase, 0.5f, shifted, n);
-    SignalProcessing::frac(shifted, n);
-    readTable(shifted, n, subTables, sawTable, work[2].data());
-    readTable(phase, n, subTables, sawTable, work[2].data());
+    SignalProcessing::add_s_frac(phase, 0.5f, shifted, n);
+    readTable(shifted, n, subTables, sawTable);
+    readTable(phase, n, subTables, sawTable);
     SignalProcessing::sub(shifted, phase, phase, n);
 }
 } // namespace VarnikDSP

@@ -94,7 +94,7 @@ private:
     void processNoise(float* buffer, unsigned long n, unsigned long channel);
     void processSquare(float* phase, unsigned long n, const SubTableChoice& subTables);
     // Reads the table at the phases, in place.
-    void readTable(float* phase, unsigned long n, const SubTableChoice& subTables, const float* table, float* positions);
+    void readTable(float* phase, unsigned long n, const SubTableChoice& subTables, const float* table);
 
     Type type;
     TimeShapeMode timeShapeMode;

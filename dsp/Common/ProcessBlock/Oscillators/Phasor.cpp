@@ -146,8 +146,15 @@ void PhasorBase<P>::postProcessPhase(float* phase, unsigned long n, unsigned lon
         SignalProcessing::add_s(phase, phaseOffset, phase, n);
     if (p.phaseBuffer != nullptr)
         SignalProcessing::add(phase, p.phaseBuffer, phase, n);
-    if (p.phaseModulation != nullptr && p.phaseModulation[channel] != nullptr)
-        SignalProcessing::add(phase, p.phaseModulation[channel], phase, n);
+    const float* modulation = p.phaseModulation != nullptr ? p.phaseModulation[channel] : nullptr;
+    if (modulation != nullptr && p.shapeAmount == nullptr)
+    {
+        // Signed wrap, as below, in the same pass.
+        SignalProcessing::add_frac(phase, modulation, phase, n);
+        return;
+    }
+    if (modulation != nullptr)
+        SignalProcessing::add(phase, modulation, phase, n);
     if (p.shapeAmount != nullptr)
     {
         SignalProcessing::frac(phase, n);
