@@ -63,7 +63,7 @@ void Gain::process(float* buffer, unsigned long n, GainParameters p)
 {
     if (p.useGainBuffer && p.gainBuffer != nullptr)
     {
-        apply(buffer, n, factorsOf(p.gainBuffer, n, work.data()));
+        apply(buffer, n, factorsOf(p.gainBuffer, n, work.data(), factorCache));
         return;
     }
     const float factor = static_cast<float>(std::exp(static_cast<double>(p.gain) * kDecibelsToNepers));

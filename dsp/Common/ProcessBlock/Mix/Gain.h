@@ -50,4 +50,6 @@ public:
 
 private:
     std::vector<float> work;
+    // The factor of the last steady gain buffer.
+    FactorCache factorCache;
 };

@@ -139,3 +139,25 @@ TEST(Gain, CachedFactorsFollowEveryChangeOfTheGain)
     // A null buffer is 0 dB.
     EXPECT_EQ(Gain::factorsOf(nullptr, 4, cachedFactors.data(), cache).value, 1.0f);
 }
+
+// A gain block keeps the factor of a steady gain buffer for the next call: call after call it must
+// scale exactly as a fresh block does.
+TEST(Gain, BlockScalesEveryCallAsAFreshBlock)
+{
+    const std::vector<std::vector<float>> calls = {
+        {-6.0f, -6.0f, -6.0f}, {-6.0f, -6.0f}, {12.0f, 12.0f, 12.0f}, {12.0f, 11.0f, 10.0f},
+        {12.0f, 12.0f}, {-90.0f, -90.0f, -90.0f, -90.0f}, {-6.0f, -6.0f, -6.0f},
+    };
+    Gain kept;
+    for (std::size_t c = 0; c < calls.size(); ++c)
+    {
+        SCOPED_TRACE(c);
+        std::vector<float> gains = calls[c];
+        std::vector<float> a(gains.size(), -0.3f), b(gains.size(), -0.3f);
+        kept.process(a.data(), a.size(), gains.data());
+        Gain fresh;
+        fresh.process(b.data(), b.size(), gains.data());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(a[i], b[i]) << i;
+    }
+}
