@@ -282,9 +282,12 @@ void KivoMonoSynth::renderOscillators(float* mix, unsigned long from, unsigned l
 
     // 3. Unison gain: -3 dB for one copy, 1.5 dB less for every further copy.
     const unsigned long copies = std::clamp(unisonVoiceCount, 1ul, maximumUnisonVoices);
-    const auto level = static_cast<float>(97.0 - 1.5 * static_cast<double>(copies - 1));
-    const auto unisonGain =
-        static_cast<float>(std::exp((static_cast<double>(level) - 100.0) * std::log(10.0) / 20.0));
+    if (copies != unisonGainCopies)
+    {
+        const auto level = static_cast<float>(97.0 - 1.5 * static_cast<double>(copies - 1));
+        unisonGain = static_cast<float>(std::exp((static_cast<double>(level) - 100.0) * std::log(10.0) / 20.0));
+        unisonGainCopies = copies;
+    }
 
     const auto voiceChannels = static_cast<unsigned long>(std::max(channels, 1));
 
@@ -298,7 +301,8 @@ void KivoMonoSynth::renderOscillators(float* mix, unsigned long from, unsigned l
         for (std::size_t k = 0; k < 4; ++k)
         {
             gains[k] = at(oscillator1Gains[k]);
-            levels[k] = Gain::factorsOf(gains[k], length, oscillator1LevelStore.data() + k * kMaxBlockFrames);
+            levels[k] = Gain::factorsOf(gains[k], length, oscillator1LevelStore.data() + k * kMaxBlockFrames,
+                                         oscillator1LevelCaches[k]);
         }
         VarnikDSP::OscillatorBankParameters p;
         p.oscillator.useFrequencyBuffer = true;
@@ -329,7 +333,8 @@ void KivoMonoSynth::renderOscillators(float* mix, unsigned long from, unsigned l
         p.positionBuffer = at(parameterBuffer(K::Osc2Waveform));
         // The level of oscillator 2 as a factor, worked out once for all copies: exactly the factor
         // the gain block would multiply each copy by.
-        const LinearGain level = Gain::factorsOf(at(parameterBuffer(K::Osc2Gain)), length, oscillator2Level.data());
+        const LinearGain level =
+            Gain::factorsOf(at(parameterBuffer(K::Osc2Gain)), length, oscillator2Level.data(), oscillator2LevelCache);
         float* buffer = oscillator2Buffer.data();
         for (unsigned long k = 0; k < count; ++k)
         {

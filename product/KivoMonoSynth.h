@@ -120,4 +120,10 @@ private:
     std::vector<float> oscillator2Level;
     // The member gains of oscillator 1 as factors, converted once per call for all copies.
     std::vector<float> oscillator1LevelStore;
+    // Steady gains keep their factors from call to call.
+    Gain::FactorCache oscillator1LevelCaches[4];
+    Gain::FactorCache oscillator2LevelCache;
+    // The unison gain of the last copy count.
+    unsigned long unisonGainCopies = 0;
+    float unisonGain = 1.0f;
 };

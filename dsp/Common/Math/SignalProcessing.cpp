@@ -1279,6 +1279,97 @@ void MulMulScalarAddScalarMulAddKernel(const float* a, const float* b, float s, 
         },
         a, b, c, d);
 }
+
+}  // namespace SignalProcessing::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+// Fused forms for the oscillators' short runs: the operations of the kernels they stand for, in the
+// same order, so every element comes out as from those kernels one after the other.
+HWY_BEFORE_NAMESPACE();
+namespace SignalProcessing::HWY_NAMESPACE
+{
+void AddScalarFracKernel(const float* a, float s, float* out, size_t n)
+{
+    Map(out, n,
+        [s](auto d, auto x) {
+            const auto y = hn::Add(x, hn::Set(d, s));
+            return hn::Sub(y, hn::Trunc(y));
+        },
+        a);
+}
+
+void AddFracKernel(const float* a, const float* b, float* out, size_t n)
+{
+    Map(out, n,
+        [](auto, auto x, auto y) {
+            const auto z = hn::Add(x, y);
+            return hn::Sub(z, hn::Trunc(z));
+        },
+        a, b);
+}
+
+// TableReadKernel's read at MulAdd(a, s, c): c per element (perElement) or the value t.
+template <bool perElement>
+HWY_INLINE void TableReadMapped(const float* a, float s, const float* c, float t, const float* table,
+                                size_t tableLength, float* out, size_t n)
+{
+    const DF d;
+    const hn::RebindToSigned<DF> di;
+    const size_t lanes = hn::Lanes(d);
+    const auto zero = hn::Zero(d);
+    const auto lastPosition = hn::Set(d, static_cast<float>(tableLength - 1));
+    const auto lastValue = hn::Set(d, table[tableLength - 1]);
+    const auto maxLower = hn::Set(di, static_cast<int32_t>(tableLength - 2));
+    const auto vs = hn::Set(d, s);
+    const auto vt = hn::Set(d, t);
+    auto read = [&](VF x, VF offset) {
+        const auto p = hn::MulAdd(x, vs, offset);
+#if HWY_TARGET == HWY_AVX2
+        const VF inside{_mm256_max_ps(_mm256_min_ps(lastPosition.raw, p.raw), zero.raw)};
+#elif HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+        const VF inside{_mm_max_ps(_mm_min_ps(lastPosition.raw, p.raw), zero.raw)};
+#else
+        const auto inside = hn::IfThenElse(hn::Gt(p, zero), hn::Min(p, lastPosition), zero);
+#endif
+        const auto q = hn::Min(TruncateInRange(inside), maxLower);
+        const auto u = hn::Sub(inside, hn::ConvertTo(d, q));
+        VF y0, y1;
+        LoadPairs(table, q, y0, y1);
+        return hn::IfThenElse(hn::Ge(p, lastPosition), lastValue, hn::MulAdd(u, hn::Sub(y1, y0), y0));
+    };
+    auto offsetAt = [&](size_t i) { return perElement ? hn::LoadU(d, c + i) : vt; };
+    size_t i = 0;
+    for (; i + 2 * lanes <= n; i += 2 * lanes)
+    {
+        const auto y0 = read(hn::LoadU(d, a + i), offsetAt(i));
+        const auto y1 = read(hn::LoadU(d, a + i + lanes), offsetAt(i + lanes));
+        hn::StoreU(y0, d, out + i);
+        hn::StoreU(y1, d, out + i + lanes);
+    }
+    for (; i < n; i += lanes)
+    {
+        const size_t count = std::min(lanes, n - i);
+        HWY_ALIGN float x[HWY_MAX_BYTES / sizeof(float)] = {};
+        HWY_ALIGN float offset[HWY_MAX_BYTES / sizeof(float)] = {};
+        std::memcpy(x, a + i, count * sizeof(float));
+        if (perElement)
+            std::memcpy(offset, c + i, count * sizeof(float));
+        hn::Store(read(hn::Load(d, x), perElement ? hn::Load(d, offset) : vt), d, x);
+        std::memcpy(out + i, x, count * sizeof(float));
+    }
+}
+
+void TableReadMulAddKernel(const float* a, float s, const float* c, const float* table, size_t tableLength,
+                           float* out, size_t n)
+{
+    TableReadMapped<true>(a, s, c, 0.0f, table, tableLength, out, n);
+}
+
+void TableReadMulAddScalarKernel(const float* a, float s, float t, const float* table, size_t tableLength,
+                                 float* out, size_t n)
+{
+    TableReadMapped<false>(a, s, nullptr, t, table, tableLength, out, n);
+}
 }  // namespace SignalProcessing::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -1290,7 +1381,7 @@ HWY_EXPORT(MulMulScalarAddScalarMulAddKernel);
 void mul_mul_s_add_s_mul_add(const float* a, const float* b, float s, const float* c, float t, const float* d,
                              float* out, unsigned long n)
 {
-    HWY_DYNAMIC_DISPATCH(MulMulScalarAddScalarMulAddKernel)(a, b, s, c, t, d, out, n);
+    DISPATCH(MulMulScalarAddScalarMulAddKernel)(a, b, s, c, t, d, out, n);
 }
 
 void biquad_history(const BiquadState* state, float* history)
@@ -1300,6 +1391,54 @@ void biquad_history(const BiquadState* state, float* history)
     history[1] = s.input[1];
     history[2] = s.output[0];
     history[3] = s.output[1];
+}
+
+HWY_EXPORT(AddScalarFracKernel);
+HWY_EXPORT(AddFracKernel);
+HWY_EXPORT(TableReadMulAddKernel);
+HWY_EXPORT(TableReadMulAddScalarKernel);
+
+void add_s_frac(const float* a, float s, float* out, unsigned long n)
+{
+    DISPATCH(AddScalarFracKernel)(a, s, out, n);
+}
+
+void add_frac(const float* a, const float* b, float* out, unsigned long n)
+{
+    DISPATCH(AddFracKernel)(a, b, out, n);
+}
+
+void tableRead_mul_s_add(const float* a, float s, const float* c, const float* table, unsigned long tableLength,
+                         float* out, unsigned long n)
+{
+    if (tableLength >= 2 && tableLength <= (1ul << 24))
+    {
+        DISPATCH(TableReadMulAddKernel)(a, s, c, table, tableLength, out, n);
+        return;
+    }
+    // Tables the kernel does not take: one element at a time through the separate steps.
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        float position = 0.0f;
+        mul_s_add(a + i, s, c + i, &position, 1);
+        tableRead(&position, table, tableLength, out + i, 1);
+    }
+}
+
+void tableRead_mul_s_add_s(const float* a, float s, float t, const float* table, unsigned long tableLength,
+                           float* out, unsigned long n)
+{
+    if (tableLength >= 2 && tableLength <= (1ul << 24))
+    {
+        DISPATCH(TableReadMulAddScalarKernel)(a, s, t, table, tableLength, out, n);
+        return;
+    }
+    for (unsigned long i = 0; i < n; ++i)
+    {
+        float position = 0.0f;
+        mul_s_add_s(a + i, s, t, &position, 1);
+        tableRead(&position, table, tableLength, out + i, 1);
+    }
 }
 }  // namespace SignalProcessing
 #endif  // HWY_ONCE

@@ -118,3 +118,16 @@ void biquad_history(const BiquadState* state, float* history);
 void mul_mul_s_add_s_mul_add(const float* a, const float* b, float s, const float* c, float t, const float* d,
                              float* out, unsigned long n);
 }  // namespace SignalProcessing
+
+// Fused forms for the oscillators' short runs: one call and one pass where two or three of the
+// functions above would do the same arithmetic, element for element, with the same results.
+namespace SignalProcessing
+{
+void add_s_frac(const float* a, float s, float* out, unsigned long n);        // frac(a + s)
+void add_frac(const float* a, const float* b, float* out, unsigned long n);  // frac(a + b)
+// tableRead at the positions a * s + c (mul_s_add), or a * s + t (mul_s_add_s).
+void tableRead_mul_s_add(const float* a, float s, const float* c, const float* table, unsigned long tableLength,
+                         float* out, unsigned long n);
+void tableRead_mul_s_add_s(const float* a, float s, float t, const float* table, unsigned long tableLength,
+                           float* out, unsigned long n);
+}  // namespace SignalProcessing

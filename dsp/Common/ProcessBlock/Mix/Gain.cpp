@@ -33,6 +33,24 @@ LinearGain Gain::factorsOf(const float* gainBuffer, unsigned long n, float* fact
     return result;
 }
 
+LinearGain Gain::factorsOf(const float* gainBuffer, unsigned long n, float* factors, FactorCache& cache)
+{
+    if (gainBuffer != nullptr && n != 0 && BufferChecks::holdsStill(gainBuffer, n))
+    {
+        const uint32_t bits = BufferChecks::bitsOf(gainBuffer[0]);
+        if (!cache.valid || cache.decibelBits != bits)
+        {
+            cache.factor = factorsOf(gainBuffer, 1, factors).value;
+            cache.decibelBits = bits;
+            cache.valid = true;
+        }
+        LinearGain result;
+        result.value = cache.factor;
+        return result;
+    }
+    return factorsOf(gainBuffer, n, factors);
+}
+
 void Gain::apply(float* buffer, unsigned long n, const LinearGain& gain)
 {
     if (gain.useBuffer && gain.buffer != nullptr)
@@ -45,7 +63,7 @@ void Gain::process(float* buffer, unsigned long n, GainParameters p)
 {
     if (p.useGainBuffer && p.gainBuffer != nullptr)
     {
-        apply(buffer, n, factorsOf(p.gainBuffer, n, work.data()));
+        apply(buffer, n, factorsOf(p.gainBuffer, n, work.data(), factorCache));
         return;
     }
     const float factor = static_cast<float>(std::exp(static_cast<double>(p.gain) * kDecibelsToNepers));

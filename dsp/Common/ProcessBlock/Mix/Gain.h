@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "ProcessBlock/ProcessBlock.h"
@@ -33,9 +34,22 @@ public:
     // to several signals. factors receives n values unless every gain of the call is the same; then
     // the result carries that one factor. A null gain buffer gives the factor 1.
     static LinearGain factorsOf(const float* gainBuffer, unsigned long n, float* factors);
+
+    // The last steady gain and its factor, for a caller that converts the same gain call after call.
+    struct FactorCache
+    {
+        uint32_t decibelBits = 0;
+        float factor = 1.0f;
+        bool valid = false;
+    };
+    // factorsOf, with the exponential of a steady gain taken from the cache when the gain is the one
+    // it holds (compared bit for bit).
+    static LinearGain factorsOf(const float* gainBuffer, unsigned long n, float* factors, FactorCache& cache);
     // buffer x the factors.
     static void apply(float* buffer, unsigned long n, const LinearGain& gain);
 
 private:
     std::vector<float> work;
+    // The factor of the last steady gain buffer.
+    FactorCache factorCache;
 };

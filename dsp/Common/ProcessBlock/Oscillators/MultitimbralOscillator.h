@@ -2,6 +2,7 @@
 
 #include "ProcessBlock/Oscillators/OscillatorGroup.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace VarnikDSP
@@ -37,7 +38,20 @@ private:
     std::vector<float> positionBuffer;
     std::vector<float> pulseWidthBuffer;
     std::vector<float> weightBuffer;
-    std::vector<float> risingBuffer;
     bool membersBendWithShaper = false;
+
+    // What a position that holds still over a call gives, kept for the next call with the same one.
+    struct SteadyPosition
+    {
+        uint32_t bits = 0;
+        bool pulseWidthFromPosition = false;
+        bool valid = false;
+        float pulseWidth = 0.5f;
+        float scaled = 0.0f; // the position times (members - 1)
+        long first = 0;
+        long last = 0;
+    };
+    SteadyPosition steady;
+    const SteadyPosition& steadyPosition(float x);
 };
 } // namespace VarnikDSP

@@ -5,6 +5,7 @@
 #include "ProcessBlock/Oscillators/Wavetables.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace VarnikDSP
 {
@@ -14,6 +15,8 @@ constexpr float twoPi = 6.2831855f;
 constexpr float nyquistOfTables = 22050.0f;
 constexpr float subTableLength = static_cast<float>(Wavetables::subTableLength);
 constexpr float maxSubTable = static_cast<float>(Wavetables::maxHarmonics);
+// Calls up to this length look for a sub-table shared by all their frequencies.
+constexpr unsigned long steadyCheckLength = 64;
 } // namespace
 
 Oscillator::Oscillator(Type newType, TimeShapeMode newMode, bool newBandLimited)
@@ -112,10 +115,7 @@ void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, 
 
     const float offset = phaseOffsets[type];
     if (offset > 0.0f)
-    {
-        SignalProcessing::add_s(buffer, offset, buffer, n);
-        SignalProcessing::frac(buffer, n);
-    }
+        SignalProcessing::add_s_frac(buffer, offset, buffer, n);
 
     if (shaper)
     {
@@ -153,7 +153,7 @@ void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, 
             break;
         case triangle:
             if (bandLimited)
-                readTable(buffer, n, choice, triangleTable, work[2].data());
+                readTable(buffer, n, choice, triangleTable);
             else
             {
                 // 1 - 4 min(p, 1 - p)
@@ -165,7 +165,7 @@ void Oscillator::process(float* buffer, unsigned long n, unsigned long channel, 
             break;
         case saw:
             if (bandLimited)
-                readTable(buffer, n, choice, sawTable, work[2].data());
+                readTable(buffer, n, choice, sawTable);
             else
                 SignalProcessing::mul_s_add_s(buffer, 2.0f, -1.0f, buffer, n);
             break;
@@ -231,37 +231,61 @@ void Oscillator::processNoise(float* buffer, unsigned long n, unsigned long chan
 Oscillator::SubTableChoice Oscillator::chooseSubTables(const float* frequency, float value, unsigned long n,
                                                        float* scratch)
 {
+    // The same arithmetic as the per-sample path, once, in scalar code: division, truncation and the
+    // clamp round alike in either.
+    auto startFor = [](float f) {
+        float k = std::trunc(nyquistOfTables / f);
+        k = k < 0.0f ? 0.0f : (k > maxSubTable ? maxSubTable : k);
+        return k * subTableLength + 1.0f;
+    };
     SubTableChoice choice;
     if (frequency == nullptr || BufferChecks::holdsStillIgnoringNaN(frequency, n))
     {
-        // The same arithmetic as the per-sample path, once.
-        float steady = frequency != nullptr ? frequency[0] : value;
-        SignalProcessing::s_div(nyquistOfTables, &steady, &steady, 1);
-        SignalProcessing::truncToInt(&steady, &steady, 1);
-        SignalProcessing::clip(&steady, 0.0f, maxSubTable, &steady, 1);
-        choice.steady = steady;
+        choice.steady = startFor(frequency != nullptr ? frequency[0] : value);
         return choice;
+    }
+    // A short call whose frequencies move within one sub-table (vibrato, a slow glide) reads it for
+    // every sample: over positive frequencies the choice falls as the frequency rises, so the lowest
+    // and the highest one decide. Longer calls take the whole-buffer path at once.
+    if (n <= steadyCheckLength)
+    {
+        float lowest = frequency[0];
+        float highest = frequency[0];
+        bool numbers = true;
+        for (unsigned long i = 0; i < n; ++i)
+        {
+            const float f = frequency[i];
+            numbers = numbers && f == f;
+            lowest = f < lowest ? f : lowest;
+            highest = f > highest ? f : highest;
+        }
+        if (numbers && lowest > 0.0f)
+        {
+            const float start = startFor(highest);
+            if (start == startFor(lowest))
+            {
+                choice.steady = start;
+                return choice;
+            }
+        }
     }
     SignalProcessing::s_div(nyquistOfTables, frequency, scratch, n);
     SignalProcessing::truncToInt(scratch, scratch, n);
     SignalProcessing::clip(scratch, 0.0f, maxSubTable, scratch, n);
+    SignalProcessing::mul_s_add_s(scratch, subTableLength, 1.0f, scratch, n);
     choice.perSample = scratch;
     return choice;
 }
 
-void Oscillator::readTable(float* phase, unsigned long n, const SubTableChoice& subTables, const float* table,
-                           float* positions)
+void Oscillator::readTable(float* phase, unsigned long n, const SubTableChoice& subTables, const float* table)
 {
     // position = 1024 k + 1 + 1024 phase: the read starts one sample into the sub-table, and a
     // negative phase reads the neighbouring sub-table below at the same point of the cycle.
+    const auto length = static_cast<unsigned long>(Wavetables::tableLength);
     if (subTables.perSample == nullptr)
-        SignalProcessing::mul_s_add_s(phase, subTableLength, subTables.steady * subTableLength + 1.0f, positions, n);
+        SignalProcessing::tableRead_mul_s_add_s(phase, subTableLength, subTables.steady, table, length, phase, n);
     else
-    {
-        SignalProcessing::mul_s_add_s(subTables.perSample, subTableLength, 1.0f, positions, n);
-        SignalProcessing::mul_s_add(phase, subTableLength, positions, positions, n);
-    }
-    SignalProcessing::tableRead(positions, table, static_cast<unsigned long>(Wavetables::tableLength), phase, n);
+        SignalProcessing::tableRead_mul_s_add(phase, subTableLength, subTables.perSample, table, length, phase, n);
 }
 
 void Oscillator::generateWave(float* phase, unsigned long n, const float* frequency, const float* table)
@@ -270,17 +294,16 @@ void Oscillator::generateWave(float* phase, unsigned long n, const float* freque
     if (n == 0)
         return;
     const SubTableChoice choice = chooseSubTables(frequency, 0.0f, n, work[1].data());
-    readTable(phase, n, choice, table, work[2].data());
+    readTable(phase, n, choice, table);
 }
 
 void Oscillator::processSquare(float* phase, unsigned long n, const SubTableChoice& subTables)
 {
     // Difference of two saws half a cycle apart: -1 below phase 0.5, +1 above, band-limited.
     float* shifted = work[3].data();
-    SignalProcessing::add_s(phase, 0.5f, shifted, n);
-    SignalProcessing::frac(shifted, n);
-    readTable(shifted, n, subTables, sawTable, work[2].data());
-    readTable(phase, n, subTables, sawTable, work[2].data());
+    SignalProcessing::add_s_frac(phase, 0.5f, shifted, n);
+    readTable(shifted, n, subTables, sawTable);
+    readTable(phase, n, subTables, sawTable);
     SignalProcessing::sub(shifted, phase, phase, n);
 }
 } // namespace VarnikDSP

@@ -49,16 +49,17 @@ public:
 
     static constexpr int typeCount = 7;
 
-    // The band-limited sub-table of every sample of a call: its harmonic count, trunc(22050 / f)
-    // clamped to 0 ... 734. A steady frequency gives one count for the whole call.
+    // The band-limited sub-table of every sample of a call, k = trunc(22050 / f) clamped to
+    // 0 ... 734 harmonics, held as the position its read starts at, 1024 k + 1. A steady frequency
+    // gives one start for the whole call.
     struct SubTableChoice
     {
-        const float* perSample = nullptr; // n counts, or null: `steady` for every sample
-        float steady = 0.0f;
+        const float* perSample = nullptr; // n starts, or null: `steady` for every sample
+        float steady = 1.0f;
     };
 
     // The choice for a frequency buffer (null: the value for the whole call); scratch receives the
-    // per-sample counts when they vary. The members of a group share one choice per call.
+    // per-sample starts when they vary. The members of a group share one choice per call.
     static SubTableChoice chooseSubTables(const float* frequency, float value, unsigned long n, float* scratch);
 
     Oscillator(Type type, TimeShapeMode timeShapeMode, bool bandLimited);
@@ -93,7 +94,7 @@ private:
     void processNoise(float* buffer, unsigned long n, unsigned long channel);
     void processSquare(float* phase, unsigned long n, const SubTableChoice& subTables);
     // Reads the table at the phases, in place.
-    void readTable(float* phase, unsigned long n, const SubTableChoice& subTables, const float* table, float* positions);
+    void readTable(float* phase, unsigned long n, const SubTableChoice& subTables, const float* table);
 
     Type type;
     TimeShapeMode timeShapeMode;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Math/RunningSum.h"
 #include "Math/SignalProcessing.h"
 
 namespace
@@ -45,20 +44,30 @@ double PhasorBase<P>::integrate(Chunk& chunk, double current, const float* f, fl
     for (unsigned long i = 0; i < n;)
     {
         const unsigned long length = std::min(chunkLength - chunk.age, n - i);
-        const auto from = static_cast<float>(carriedPhase(chunk.start));
-        RunningSum::accumulate(chunk.sum, f + i, sums + i, length);
-        SignalProcessing::mul_s(sums + i, perSample, phase + i, length);
-        SignalProcessing::add_s(phase + i, from, phase + i, length);
-        chunk.sum = sums[i + length - 1] + f[i + length - 1];
+        // A chunk starts on a carried phase, which is its own fractional part.
+        const auto from = static_cast<float>(chunk.start);
+        // The running sum of a chunk is short: the plain loop, then its phases in one pass (two
+        // roundings, as a multiply and an add).
+        float sum = chunk.sum;
+        for (unsigned long k = 0; k < length; ++k)
+        {
+            sums[k] = sum;
+            sum += f[i + k];
+        }
+        float* __restrict out = phase + i;
+        const float* __restrict in = sums;
+        for (unsigned long k = 0; k < length; ++k)
+            out[k] = in[k] * perSample + from;
+        chunk.sum = sum;
         chunk.exactSum += sumOf(f + i, length);
         chunk.age += length;
         i += length;
         if (chunk.age == chunkLength)
         {
-            chunk = {carriedPhase(carriedPhase(chunk.start) + chunk.exactSum / this->sampleRate), 0, 0.0f, 0.0, false, 0.0};
+            chunk = {carriedPhase(chunk.start + chunk.exactSum / this->sampleRate), 0, 0.0f, 0.0, false, 0.0};
         }
     }
-    return carriedPhase(carriedPhase(chunk.start) + chunk.exactSum / this->sampleRate);
+    return carriedPhase(chunk.start + chunk.exactSum / this->sampleRate);
 }
 
 // phase[i] = start + i x increment for one frequency.
@@ -71,16 +80,16 @@ double PhasorBase<P>::ramp(Chunk& chunk, double current, double increment, float
     for (unsigned long i = 0; i < n;)
     {
         const unsigned long length = std::min(chunkLength - chunk.age, n - i);
-        const auto from = static_cast<float>(carriedPhase(chunk.start));
+        const auto from = static_cast<float>(chunk.start);
         SignalProcessing::ramp(static_cast<float>(chunk.age), 1.0f, phase + i, length);
         SignalProcessing::mul_s_add_s(phase + i, step, from, phase + i, length);
         chunk.age += length;
         i += length;
         if (chunk.age == chunkLength)
-            chunk = {carriedPhase(carriedPhase(chunk.start) + static_cast<double>(chunkLength) * increment), 0, 0.0f, 0.0,
-                     true, increment};
+            chunk = {carriedPhase(chunk.start + static_cast<double>(chunkLength) * increment), 0, 0.0f, 0.0, true,
+                     increment};
     }
-    return carriedPhase(carriedPhase(chunk.start) + static_cast<double>(chunk.age) * increment);
+    return carriedPhase(chunk.start + static_cast<double>(chunk.age) * increment);
 }
 
 template <typename P>
@@ -137,8 +146,15 @@ void PhasorBase<P>::postProcessPhase(float* phase, unsigned long n, unsigned lon
         SignalProcessing::add_s(phase, phaseOffset, phase, n);
     if (p.phaseBuffer != nullptr)
         SignalProcessing::add(phase, p.phaseBuffer, phase, n);
-    if (p.phaseModulation != nullptr && p.phaseModulation[channel] != nullptr)
-        SignalProcessing::add(phase, p.phaseModulation[channel], phase, n);
+    const float* modulation = p.phaseModulation != nullptr ? p.phaseModulation[channel] : nullptr;
+    if (modulation != nullptr && p.shapeAmount == nullptr)
+    {
+        // Signed wrap, as below, in the same pass.
+        SignalProcessing::add_frac(phase, modulation, phase, n);
+        return;
+    }
+    if (modulation != nullptr)
+        SignalProcessing::add(phase, modulation, phase, n);
     if (p.shapeAmount != nullptr)
     {
         SignalProcessing::frac(phase, n);

@@ -50,7 +50,7 @@ protected:
     // every sample's phase is the same wherever a host splits its blocks.
     struct Chunk
     {
-        double start = 0.0;     // phase at the chunk's first sample, cycles
+        double start = 0.0;     // phase at the chunk's first sample, cycles, as carried (a fractional part)
         unsigned long age = 0;  // samples of the chunk done
         float sum = 0.0f;       // running float sum of the chunk's frequencies so far
         double exactSum = 0.0;  // the same sum in double

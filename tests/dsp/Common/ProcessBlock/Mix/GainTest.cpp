@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -106,5 +108,56 @@ TEST(Gain, PropertyFiniteAndBounded)
             ASSERT_TRUE(std::isfinite(buffer[i]));
             ASSERT_LE(std::fabs(buffer[i]), 15.85f);
         }
+    }
+}
+
+// The cached conversion keeps a steady gain's factor from call to call: whatever the gains of the
+// calls, it must give exactly what the plain conversion gives.
+TEST(Gain, CachedFactorsFollowEveryChangeOfTheGain)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<float>> calls = {
+        {-6.0f, -6.0f, -6.0f, -6.0f}, {-6.0f, -6.0f, -6.0f, -6.0f}, {-12.0f, -12.0f},
+        {-12.0f, -11.0f, -10.0f, -9.0f}, {-12.0f, -12.0f, -12.0f}, {0.0f, 0.0f}, {-0.0f, -0.0f},
+        {-90.0f}, {nan, nan}, {-90.0f, -90.0f}, {-6.0f, nan, -6.0f}, {-6.0f, -6.0f}, {3.5f, 3.5f, 3.5f, 3.5f},
+    };
+    Gain::FactorCache cache;
+    std::vector<float> cachedFactors(8), plainFactors(8);
+    for (std::size_t c = 0; c < calls.size(); ++c)
+    {
+        SCOPED_TRACE(c);
+        const std::vector<float>& gains = calls[c];
+        const LinearGain cached = Gain::factorsOf(gains.data(), gains.size(), cachedFactors.data(), cache);
+        const LinearGain plain = Gain::factorsOf(gains.data(), gains.size(), plainFactors.data());
+        ASSERT_EQ(cached.useBuffer, plain.useBuffer);
+        std::vector<float> a(gains.size(), 0.75f), b(gains.size(), 0.75f);
+        Gain::apply(a.data(), a.size(), cached);
+        Gain::apply(b.data(), b.size(), plain);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_TRUE(std::memcmp(&a[i], &b[i], sizeof(float)) == 0) << i << ": " << a[i] << " " << b[i];
+    }
+    // A null buffer is 0 dB.
+    EXPECT_EQ(Gain::factorsOf(nullptr, 4, cachedFactors.data(), cache).value, 1.0f);
+}
+
+// A gain block keeps the factor of a steady gain buffer for the next call: call after call it must
+// scale exactly as a fresh block does.
+TEST(Gain, BlockScalesEveryCallAsAFreshBlock)
+{
+    const std::vector<std::vector<float>> calls = {
+        {-6.0f, -6.0f, -6.0f}, {-6.0f, -6.0f}, {12.0f, 12.0f, 12.0f}, {12.0f, 11.0f, 10.0f},
+        {12.0f, 12.0f}, {-90.0f, -90.0f, -90.0f, -90.0f}, {-6.0f, -6.0f, -6.0f},
+    };
+    Gain kept;
+    for (std::size_t c = 0; c < calls.size(); ++c)
+    {
+        SCOPED_TRACE(c);
+        std::vector<float> gains = calls[c];
+        std::vector<float> a(gains.size(), -0.3f), b(gains.size(), -0.3f);
+        kept.process(a.data(), a.size(), gains.data());
+        Gain fresh;
+        fresh.process(b.data(), b.size(), gains.data());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(a[i], b[i]) << i;
     }
 }

@@ -388,3 +388,56 @@ TEST(OscillatorGroups, PropertyRandomSettingsGiveFiniteBoundedOutputWithoutAlloc
             ASSERT_TRUE(std::isfinite(out[i]) && std::abs(out[i]) <= 5.0f) << "fm " << i << " " << out[i];
     }
 }
+
+// A position that holds still over a call takes the quick path, worked out once per position and
+// kept from call to call; a moving one goes sample by sample. Two oscillators play the same calls,
+// one with the position held, the other with only its last sample moved (to a position of the same
+// pulse width, so the square's curver takes the same path): every other sample must be the same, bit
+// for bit, however the positions and the stretch change between calls.
+TEST(MultitimbralOscillator, HeldPositionGivesWhatAMovingOneGivesAtTheSameSamples)
+{
+    struct Call
+    {
+        float position;
+        float moved; // the moving oscillator's last sample
+        bool pulseWidthFromPosition;
+        unsigned long n;
+    };
+    const Call calls[] = {
+        {0.0f, 0.62f, true, 8},   {0.0f, 0.05f, true, 8},   {0.9f, 0.9f, true, 8},   {0.95f, 1.5f, true, 8},
+        {1.2f, 1.0f, true, 64},   {0.3f, 0.7f, true, 3},    {0.3f, 0.9f, false, 8},  {0.3f, 0.0f, false, 8},
+        {0.3f, 0.79f, true, 8},   {1.0f, 2.0f, true, 17},   {0.5f, 0.25f, false, 8}, {-0.0f, 0.4f, true, 8},
+        {0.0f, 0.2f, true, 8},    {0.81f, 0.81f, true, 8},  {0.7f, 0.1f, true, 256}, {0.7f, 0.45f, true, 8},
+        {0.45f, 0.6f, true, 8},   {0.9f, 0.2f, false, 8},   {0.0f, 0.3f, true, 8},
+    };
+    std::vector<float> frequency(kN);
+    for (std::size_t i = 0; i < kN; ++i)
+        frequency[i] = 180.0f + 0.5f * static_cast<float>(i % 50);
+    for (bool bandLimited : {true, false})
+    {
+        SCOPED_TRACE(bandLimited);
+        MultitimbralOscillator held(morphMembers, bandLimited);
+        MultitimbralOscillator moving(morphMembers, bandLimited);
+        held.init(1, kRate);
+        moving.init(1, kRate);
+        std::vector<float> heldPosition(kN), movingPosition(kN), a(kN), b(kN);
+        std::size_t step = 0;
+        for (const Call& c : calls)
+        {
+            SCOPED_TRACE(step++);
+            held.pulseWidthFromPosition = c.pulseWidthFromPosition;
+            moving.pulseWidthFromPosition = c.pulseWidthFromPosition;
+            std::fill(heldPosition.begin(), heldPosition.end(), c.position);
+            movingPosition = heldPosition;
+            movingPosition[c.n - 1] = c.moved;
+            MultitimbralOscillatorParameters p;
+            p.oscillator = frequencyOf(frequency);
+            p.positionBuffer = heldPosition.data();
+            held.process(a.data(), c.n, 0, p);
+            p.positionBuffer = movingPosition.data();
+            moving.process(b.data(), c.n, 0, p);
+            for (std::size_t i = 0; i + 1 < c.n; ++i)
+                ASSERT_EQ(a[i], b[i]) << i;
+        }
+    }
+}

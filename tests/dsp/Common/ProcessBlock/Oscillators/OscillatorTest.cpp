@@ -431,3 +431,49 @@ TEST(Oscillator, PropertyRandomSettingsGiveFiniteBoundedOutputWithoutAllocating)
         }
     }
 }
+
+// The band-limited read of a moving frequency chooses every sample's sub-table for itself: reading the
+// whole buffer at once must give what reading each sample on its own gives, bit for bit, whether the
+// frequencies share one sub-table or cross from one to the next.
+TEST(Oscillator, MovingFrequencyReadsEverySampleAtItsOwnSubTable)
+{
+    struct Case
+    {
+        const char* name;
+        float from, to; // frequencies of the first and last sample, linear in between
+        std::size_t n;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"within sub-table 99", 220.6f, 220.9f, 8},   {"falling within 99", 220.9f, 220.6f, 8},
+        {"across 100 to 99", 219.9f, 220.6f, 8},      {"across, one call long", 219.0f, 221.0f, 64},
+        {"within, one call long", 220.55f, 220.95f, 64}, {"within, beyond a short call", 220.55f, 220.95f, 65},
+        {"within, long", 220.55f, 220.95f, 256},      {"clamped low notes", 10.0f, 29.0f, 8},
+        {"through zero", -5.0f, 5.0f, 8},             {"from zero", 0.0f, 3.0f, 8},
+        {"through zero past the tables", -100.0f, 30000.0f, 8},
+        {"negative", -300.0f, -200.0f, 8},            {"above the tables", 22051.0f, 30000.0f, 8},
+        {"to infinity", 20000.0f, inf, 8},            {"one sample", 220.7f, 220.7f, 1},
+    };
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> phaseOf(-0.999f, 0.999f);
+    Oscillator saw(Oscillator::saw, Oscillator::none, true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> frequency(c.n), phase(c.n);
+        for (std::size_t i = 0; i < c.n; ++i)
+        {
+            const float t = c.n > 1 ? static_cast<float>(i) / static_cast<float>(c.n - 1) : 0.0f;
+            frequency[i] = i + 1 == c.n ? c.to : c.from + (c.to - c.from) * t;
+            phase[i] = phaseOf(rng);
+        }
+        std::vector<float> whole = phase;
+        saw.generateWave(whole.data(), c.n, frequency.data(), sawtable());
+        for (std::size_t i = 0; i < c.n; ++i)
+        {
+            float one = phase[i];
+            saw.generateWave(&one, 1, &frequency[i], sawtable());
+            ASSERT_EQ(whole[i], one) << i << " at " << frequency[i] << " Hz";
+        }
+    }
+}
