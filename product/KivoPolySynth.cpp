@@ -34,7 +34,7 @@ KivoPolySynth::KivoPolySynth(unsigned long count, ParameterBufferList* buffers)
     : PolySynth<KivoMonoSynth>(count, buffers),
       vibrato(std::make_unique<VarnikDSP::Oscillator>(VarnikDSP::Oscillator::cosine, VarnikDSP::Oscillator::none,
                                                       false)),
-      vibratoBuffer(kMaxBlockFrames, 0.0f)
+      vibratoBuffer(kMaxBlockFrames, 0.0f), unisonPitches(voices.size())
 {
 }
 
@@ -88,6 +88,17 @@ void KivoPolySynth::preProcess(unsigned long frames)
         routeAndShape(*voice, frames);
 }
 
+int KivoPolySynth::cutoffPosition(const ModulationDestinationGroup& list)
+{
+    if (recomputeEveryCall || &list != cutoffList || list.entries.size() != cutoffListSize)
+    {
+        cutoffList = &list;
+        cutoffListSize = list.entries.size();
+        cutoffListPosition = list.positionOf("FilterCutoff");
+    }
+    return cutoffListPosition;
+}
+
 void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
 {
     float* silent = voice.silentBuffer.data();
@@ -115,6 +126,9 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
     float* scratch = voice.mixBuffer.data();
     auto route = [&](ModulationNode& node, unsigned long amountIndex, float* source, ModulationDestinationGroup* list,
                      bool bipolarSource) {
+        // A routing set to no destination changes nothing, whatever its amount.
+        if (!ModulationHelper::hasDestination(node, list))
+            return;
         node.amount = buffer(amountIndex);
         ModulationHelper::processDestinations(node, frames, source, scratch, list, bipolarSource, 1.0f);
     };
@@ -199,7 +213,7 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
         float* envelopeAmount = silent;
         if (voice.destinationsLinked)
         {
-            const int cutoff = envelopeList->positionOf("FilterCutoff");
+            const int cutoff = cutoffPosition(*envelopeList);
             if (voice.envelopeRoute2.destinationIndex == cutoff)
                 envelopeAmount = bufferOrSilent(K::EnvelopeAmount2);
             else if (voice.envelopeRoute1.destinationIndex == cutoff)
@@ -213,7 +227,7 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
                                               filterEnvelope, nullptr, &voice.envelopeRestarts);
 
         // n. Unison pitches and FM.
-        computeUnison(voice, frames);
+        computeUnison(voice, unisonPitches[voice.voiceIndex < unisonPitches.size() ? voice.voiceIndex : 0], frames);
     }
     else
     {
@@ -226,7 +240,7 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
     lfoMeterValue = voice.lfoBuffer[0];
 }
 
-void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
+void KivoPolySynth::computeUnison(KivoMonoSynth& voice, UnisonPitches& cache, unsigned long frames)
 {
     float* silent = voice.silentBuffer.data();
     auto bufferOrSilent = [&](unsigned long index) {
@@ -286,9 +300,8 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
             SignalProcessing::fill(out + 1, out[0], frames - 1);
     };
 
-    for (unsigned long k = 0; k < copies; ++k)
-    {
-        // Copy k >= 1 sits at +-spread / ((k + 1) / 2): +0.5, -0.5, +0.25, -0.25, +1/6, -1/6.
+    // Copy k >= 1 sits at +-spread / ((k + 1) / 2): +0.5, -0.5, +0.25, -0.25, +1/6, -1/6.
+    auto computeCopy = [&](unsigned long k) {
         if (k >= 1)
         {
             const unsigned long q = (k + 1) / 2;
@@ -326,11 +339,17 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
             SignalProcessing::add(fmPitch, detuned, fmPitch, count);
         notesToHertz(fmPitch, count);
         fillRest(fmPitch);
-        if (voice.fmSilent && BufferChecks::allBelow(fmPitch, frames, maximumSilentFmFrequency))
+    };
+
+    // The FM of copy k from fmPitchBuffer.
+    auto runCopyFm = [&](unsigned long k) {
+        const bool finite = steady ? fmPitch[0] < maximumSilentFmFrequency
+                                   : BufferChecks::allBelow(fmPitch, frames, maximumSilentFmFrequency);
+        if (voice.fmSilent && finite)
         {
             runFm(k, true);
             SignalProcessing::clear(voice.fmBuffers[k], frames);
-            continue;
+            return;
         }
         if (voice.fmSilent)
         {
@@ -340,5 +359,57 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
         }
         runFm(k, false);
         SignalProcessing::mul(voice.fmBuffers[k], fmAmount, voice.fmBuffers[k], frames);
+    };
+
+    // Steady inputs equal to those of an earlier call give that call's pitches again.
+    bool reuse = false;
+    if (steady)
+    {
+        const uint32_t inputs[8] = {BufferChecks::bitsOf(pitch[0]),  BufferChecks::bitsOf(detune[0]),
+                                    BufferChecks::bitsOf(octave1[0]), BufferChecks::bitsOf(fine1[0]),
+                                    BufferChecks::bitsOf(octave2[0]), BufferChecks::bitsOf(fine2[0]),
+                                    BufferChecks::bitsOf(fmOctave[0]), BufferChecks::bitsOf(voice.unisonSpread)};
+        reuse = !recomputeEveryCall && cache.valid && cache.copies == copies && cache.target == voice.unisonTarget
+                && std::equal(inputs, inputs + 8, cache.inputs);
+        if (!reuse)
+        {
+            std::copy(inputs, inputs + 8, cache.inputs);
+            cache.copies = copies;
+            cache.target = voice.unisonTarget;
+        }
+        // Valid again once every copy has been computed below.
+        cache.valid = reuse;
     }
+
+    for (unsigned long k = 0; k < copies; ++k)
+    {
+        if (reuse)
+        {
+            if (k == 0 || voice.unisonTarget != 2)
+                std::fill_n(voice.oscillator1Pitches[k], frames, cache.oscillator1[k]);
+            if (k == 0 || voice.unisonTarget != 1)
+                std::fill_n(voice.oscillator2Pitches[k], frames, cache.oscillator2[k]);
+            std::fill_n(fmPitch, frames, cache.fm[k]);
+        }
+        else
+        {
+            computeCopy(k);
+            if (steady)
+            {
+                cache.oscillator1[k] = voice.oscillator1Pitches[k][0];
+                cache.oscillator2[k] = voice.oscillator2Pitches[k][0];
+                cache.fm[k] = fmPitch[0];
+            }
+        }
+        runCopyFm(k);
+    }
+    if (steady && copies >= 2)
+    {
+        if (reuse)
+            std::fill_n(detuned, frames, cache.detune);
+        else
+            cache.detune = detuned[0];
+    }
+    if (steady)
+        cache.valid = true;
 }

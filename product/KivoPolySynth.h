@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -25,8 +26,32 @@ public:
     float lfoMeterValue = 0.0f;
     std::unique_ptr<VarnikDSP::Oscillator> vibrato;
     std::vector<float> vibratoBuffer;
+    // Computes the unison pitches afresh in every call instead of reusing those of equal inputs:
+    // the full work, to check that the reuse changes nothing.
+    bool recomputeEveryCall = false;
 
 private:
+    // The unison pitches of one voice from one set of steady inputs, kept for the next call.
+    struct UnisonPitches
+    {
+        bool valid = false;
+        // Bit patterns of pitch, detune, octaves, fine tunes, FM octave and the spread.
+        uint32_t inputs[8] = {};
+        unsigned long copies = 0;
+        int target = 0;
+        float detune = 0.0f; // the last copy's detune
+        float oscillator1[KivoMonoSynth::maximumUnisonVoices] = {};
+        float oscillator2[KivoMonoSynth::maximumUnisonVoices] = {};
+        float fm[KivoMonoSynth::maximumUnisonVoices] = {};
+    };
+
     void routeAndShape(KivoMonoSynth& voice, unsigned long frames);
-    void computeUnison(KivoMonoSynth& voice, unsigned long frames);
+    void computeUnison(KivoMonoSynth& voice, UnisonPitches& cache, unsigned long frames);
+    // Position of "FilterCutoff" in an envelope destination list, looked up once per list.
+    int cutoffPosition(const ModulationDestinationGroup& list);
+
+    std::vector<UnisonPitches> unisonPitches;
+    const ModulationDestinationGroup* cutoffList = nullptr;
+    std::size_t cutoffListSize = 0;
+    int cutoffListPosition = 0;
 };

@@ -21,6 +21,10 @@ public:
     static void processDestinations(ModulationNode node, unsigned long n, float* source, float* scratch,
                                     ModulationDestinationGroup* group, bool bipolarSource, float depth);
 
+    // False when the routing selects no buffer at all (no list, a position outside it, an entry
+    // bound to nothing): processDestinations then changes nothing, whatever the amount and source.
+    static bool hasDestination(const ModulationNode& node, const ModulationDestinationGroup* group);
+
     // Note-number scale: note 0 = 8.1757994 Hz, 12 notes per octave.
     static constexpr float noteToHertzFactor = 0.0577622652f; // ln 2 / 12
     static constexpr float noteZeroHertz = 8.1757994f;
