@@ -1,6 +1,8 @@
 #include "KivoPolySynth.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "KivoParameterList.h"
 #include "Math/SignalProcessing.h"
@@ -19,6 +21,44 @@ void notesToHertz(float* values, unsigned long n)
     SignalProcessing::mul_s(values, 0.0577622652053833f, values, n);
     SignalProcessing::exp(values, values, n);
     SignalProcessing::mul_s(values, 8.175799369812012f, values, n);
+}
+
+// Every one of the buffers repeats its first sample bit for bit over n (>= 1) samples, as
+// BufferChecks::repeatsFirst of each, in one pass over all of them.
+template <std::size_t count>
+bool allRepeatFirst(const float* const (&x)[count], unsigned long n)
+{
+    uint32_t first[count];
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        first[k] = BufferChecks::bitsOf(x[k][0]);
+        if (BufferChecks::bitsOf(x[k][n - 1]) != first[k])
+            return false; // the usual answer for a moving signal, without the scan
+    }
+    uint32_t differs = 0;
+    unsigned long i = 0;
+#if defined(__GNUC__)
+    typedef uint32_t Lanes __attribute__((vector_size(16)));
+    Lanes d = {0, 0, 0, 0};
+    for (; i + 4 <= n; i += 4)
+    {
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            Lanes v;
+            std::memcpy(&v, x[k] + i, sizeof v);
+            const uint32_t f = first[k];
+            const Lanes pattern = {f, f, f, f};
+            d |= v ^ pattern;
+        }
+    }
+    differs = d[0] | d[1] | d[2] | d[3];
+#endif
+    for (; i < n; ++i)
+    {
+        for (std::size_t k = 0; k < count; ++k)
+            differs |= BufferChecks::bitsOf(x[k][i]) ^ first[k];
+    }
+    return differs == 0;
 }
 
 // Velocity scaled by a level in percent: at 100 the velocity passes, at 0 it is 1 throughout.
@@ -291,9 +331,9 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, UnisonPitches& cache, un
 
     // A held note without glide, bends or pitch modulation: every input repeats over the call, and
     // so does every result of the sample-by-sample arithmetic below. It then runs on one sample.
-    auto repeats = [frames](const float* x) { return BufferChecks::repeatsFirst(x, frames); };
-    const bool steady = repeats(pitch) && repeats(fmOctave) && (copies < 2 || repeats(detune)) && repeats(octave1)
-                        && repeats(fine1) && repeats(octave2) && repeats(fine2);
+    // (A single copy has no detune: the pitch stands in for it.)
+    const float* const held[] = {pitch, fmOctave, copies < 2 ? pitch : detune, octave1, fine1, octave2, fine2};
+    const bool steady = allRepeatFirst(held, frames);
     const unsigned long count = steady ? 1 : frames;
     auto fillRest = [&](float* out) {
         if (steady)

@@ -40,15 +40,6 @@ void ModulationHelper::hertzToNotes(float* values, unsigned long n)
     SignalProcessing::mul_s(values, hertzToNoteFactor, values, n);
 }
 
-bool ModulationHelper::hasDestination(const ModulationNode& node, const ModulationDestinationGroup* group)
-{
-    if (group == nullptr || node.destinationIndex < 0
-        || static_cast<std::size_t>(node.destinationIndex) >= group->entries.size())
-        return false;
-    const ModulationDestination& e = group->entries[static_cast<std::size_t>(node.destinationIndex)];
-    return e.buffer != nullptr || (e.buffers != nullptr && e.parameter != nullptr);
-}
-
 void ModulationHelper::processDestinations(ModulationNode node, unsigned long n, float* source, float* scratch,
                                            ModulationDestinationGroup* group, bool bipolarSource, float depth)
 {
