@@ -15,12 +15,12 @@ using K = KivoParameterList;
 // FM frequencies below this keep the FM oscillator's phases, and so its output, finite.
 constexpr float maximumSilentFmFrequency = 1.0e30f;
 
-// Note number to Hz, 8.1758 x 2^(n / 12), in place.
-void notesToHertz(float* values, unsigned long n)
+// Note number to Hz, 8.1758 x 2^(n / 12) (notes and out may be one buffer).
+void notesToHertz(const float* notes, float* out, unsigned long n)
 {
-    SignalProcessing::mul_s(values, 0.0577622652053833f, values, n);
-    SignalProcessing::exp(values, values, n);
-    SignalProcessing::mul_s(values, 8.175799369812012f, values, n);
+    SignalProcessing::mul_s(notes, 0.0577622652053833f, out, n);
+    SignalProcessing::exp(out, out, n);
+    SignalProcessing::mul_s(out, 8.175799369812012f, out, n);
 }
 
 // Every one of the buffers repeats its first sample bit for bit over n (>= 1) samples, as
@@ -74,7 +74,8 @@ KivoPolySynth::KivoPolySynth(unsigned long count, ParameterBufferList* buffers)
     : PolySynth<KivoMonoSynth>(count, buffers),
       vibrato(std::make_unique<VarnikDSP::Oscillator>(VarnikDSP::Oscillator::cosine, VarnikDSP::Oscillator::none,
                                                       false)),
-      vibratoBuffer(kMaxBlockFrames, 0.0f), unisonPitches(voices.size())
+      vibratoBuffer(kMaxBlockFrames, 0.0f), unisonPitches(voices.size()),
+      unisonBase1(kMaxBlockFrames, 0.0f), unisonBase2(kMaxBlockFrames, 0.0f), unisonBaseFm(kMaxBlockFrames, 0.0f)
 {
 }
 
@@ -340,8 +341,35 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, UnisonPitches& cache, un
             SignalProcessing::fill(out + 1, out[0], frames - 1);
     };
 
+    // The notes of every copy before its detune, (octave x 12 + pitch) + fine, once for all copies.
+    float* base1 = unisonBase1.data();
+    float* base2 = unisonBase2.data();
+    float* baseFm = unisonBaseFm.data();
+    bool basesDone = false;
+    auto computeBases = [&] {
+        SignalProcessing::mul_s_add(octave1, 12.0f, pitch, base1, count);
+        SignalProcessing::add(base1, fine1, base1, count);
+        SignalProcessing::mul_s_add(octave2, 12.0f, pitch, base2, count);
+        SignalProcessing::add(base2, fine2, base2, count);
+        SignalProcessing::mul_s_add(fmOctave, 12.0f, pitch, baseFm, count);
+        basesDone = true;
+    };
+    // Hz of copy k from its base: the base plus, from copy 1 on, the detune.
+    auto copyToHertz = [&](const float* base, unsigned long k, float* out) {
+        if (k >= 1)
+        {
+            SignalProcessing::add(base, detuned, out, count);
+            notesToHertz(out, out, count);
+        }
+        else
+            notesToHertz(base, out, count);
+        fillRest(out);
+    };
+
     // Copy k >= 1 sits at +-spread / ((k + 1) / 2): +0.5, -0.5, +0.25, -0.25, +1/6, -1/6.
     auto computeCopy = [&](unsigned long k) {
+        if (!basesDone)
+            computeBases();
         if (k >= 1)
         {
             const unsigned long q = (k + 1) / 2;
@@ -353,32 +381,10 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, UnisonPitches& cache, un
         }
 
         if (k == 0 || voice.unisonTarget != 2)
-        {
-            float* out = voice.oscillator1Pitches[k];
-            SignalProcessing::mul_s_add(octave1, 12.0f, pitch, out, count);
-            SignalProcessing::add(out, fine1, out, count);
-            if (k >= 1)
-                SignalProcessing::add(out, detuned, out, count);
-            notesToHertz(out, count);
-            fillRest(out);
-        }
-
+            copyToHertz(base1, k, voice.oscillator1Pitches[k]);
         if (k == 0 || voice.unisonTarget != 1)
-        {
-            float* out = voice.oscillator2Pitches[k];
-            SignalProcessing::mul_s_add(octave2, 12.0f, pitch, out, count);
-            SignalProcessing::add(out, fine2, out, count);
-            if (k >= 1)
-                SignalProcessing::add(out, detuned, out, count);
-            notesToHertz(out, count);
-            fillRest(out);
-        }
-
-        SignalProcessing::mul_s_add(fmOctave, 12.0f, pitch, fmPitch, count);
-        if (k >= 1)
-            SignalProcessing::add(fmPitch, detuned, fmPitch, count);
-        notesToHertz(fmPitch, count);
-        fillRest(fmPitch);
+            copyToHertz(base2, k, voice.oscillator2Pitches[k]);
+        copyToHertz(baseFm, k, fmPitch);
     };
 
     // The FM of copy k from fmPitchBuffer.

@@ -51,6 +51,10 @@ private:
     int cutoffPosition(const ModulationDestinationGroup& list);
 
     std::vector<UnisonPitches> unisonPitches;
+    // Work buffers of computeUnison: the notes all copies share before their detune.
+    std::vector<float> unisonBase1;
+    std::vector<float> unisonBase2;
+    std::vector<float> unisonBaseFm;
     const ModulationDestinationGroup* cutoffList = nullptr;
     std::size_t cutoffListSize = 0;
     int cutoffListPosition = 0;
