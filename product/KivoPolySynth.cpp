@@ -61,20 +61,13 @@ bool allRepeatFirst(const float* const (&x)[count], unsigned long n)
     return differs == 0;
 }
 
-// Velocity scaled by a level in percent: at 100 the velocity passes, at 0 it is 1 throughout.
-void scaleVelocity(const float* velocity, float levelPercent, float* out, unsigned long n)
-{
-    const auto x = static_cast<float>(127.0 - 1.27 * static_cast<double>(levelPercent));
-    SignalProcessing::mul_s_add_s(velocity, 127.0f - x, x, out, n);
-    SignalProcessing::mul_s(out, 1.0f / 127.0f, out, n);
-}
 } // namespace
 
 KivoPolySynth::KivoPolySynth(unsigned long count, ParameterBufferList* buffers)
     : PolySynth<KivoMonoSynth>(count, buffers),
       vibrato(std::make_unique<VarnikDSP::Oscillator>(VarnikDSP::Oscillator::cosine, VarnikDSP::Oscillator::none,
                                                       false)),
-      vibratoBuffer(kMaxBlockFrames, 0.0f), unisonPitches(voices.size()),
+      vibratoBuffer(kMaxBlockFrames, 0.0f), voiceCaches(voices.size()),
       unisonBase1(kMaxBlockFrames, 0.0f), unisonBase2(kMaxBlockFrames, 0.0f), unisonBaseFm(kMaxBlockFrames, 0.0f)
 {
 }
@@ -129,6 +122,33 @@ void KivoPolySynth::preProcess(unsigned long frames)
         routeAndShape(*voice, frames);
 }
 
+void KivoPolySynth::scaleVelocity(const float* velocity, float levelPercent, float* out, unsigned long n,
+                                  ScaledVelocity& cache)
+{
+    // A note's velocity holds over most calls: one sample then gives them all, and equal inputs
+    // give the value of an earlier call.
+    const uint32_t velocityBits = BufferChecks::bitsOf(velocity[0]);
+    const uint32_t levelBits = BufferChecks::bitsOf(levelPercent);
+    const bool steady = BufferChecks::repeatsFirst(velocity, n);
+    if (steady && !recomputeEveryCall && cache.valid && cache.velocity == velocityBits && cache.level == levelBits)
+    {
+        std::fill_n(out, n, cache.value);
+        return;
+    }
+    const unsigned long count = steady ? 1 : n;
+    const auto x = static_cast<float>(127.0 - 1.27 * static_cast<double>(levelPercent));
+    SignalProcessing::mul_s_add_s(velocity, 127.0f - x, x, out, count);
+    SignalProcessing::mul_s(out, 1.0f / 127.0f, out, count);
+    if (steady)
+    {
+        std::fill_n(out + 1, n - 1, out[0]);
+        cache.valid = true;
+        cache.velocity = velocityBits;
+        cache.level = levelBits;
+        cache.value = out[0];
+    }
+}
+
 int KivoPolySynth::cutoffPosition(const ModulationDestinationGroup& list)
 {
     if (recomputeEveryCall || &list != cutoffList || list.entries.size() != cutoffListSize)
@@ -142,6 +162,7 @@ int KivoPolySynth::cutoffPosition(const ModulationDestinationGroup& list)
 
 void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
 {
+    VoiceCache& cache = voiceCaches[voice.voiceIndex < voiceCaches.size() ? voice.voiceIndex : 0];
     float* silent = voice.silentBuffer.data();
     auto buffer = [&](unsigned long index) { return voice.parameterBuffer(index); };
     auto bufferOrSilent = [&](unsigned long index) {
@@ -192,7 +213,8 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
     route(voice.pressureRoute2, K::PressureAmount2, voice.pressureBuffer.data(), controllerList, false);
 
     // c. Velocity for the modulation and filter envelopes.
-    scaleVelocity(velocity, voice.velocityEnvelopeLevel, voice.envelopeVelocityBuffer.data(), frames);
+    scaleVelocity(velocity, voice.velocityEnvelopeLevel, voice.envelopeVelocityBuffer.data(), frames,
+                  cache.envelopeVelocity);
 
     // j, m. Velocity for the amplitude envelope and the envelope, first: where a note meets it at 0
     // the voice restarts, and so do the other envelopes.
@@ -200,7 +222,7 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
     voice.envelopeRestarts.clear();
     if (voice.mustCompute)
     {
-        scaleVelocity(velocity, voice.velocityAmpLevel, voice.ampVelocityBuffer.data(), frames);
+        scaleVelocity(velocity, voice.velocityAmpLevel, voice.ampVelocityBuffer.data(), frames, cache.ampVelocity);
         voice.ampEnvelope->process(voice.ampEnvelopeBuffer.data(), frames, gate, voice.ampVelocityBuffer.data(),
                                    trigger, adsr(K::AmpAttack, K::AmpDecay, K::AmpSustain, K::AmpRelease));
         voice.findRestarts(frames);
@@ -268,7 +290,7 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
                                               filterEnvelope, nullptr, &voice.envelopeRestarts);
 
         // n. Unison pitches and FM.
-        computeUnison(voice, unisonPitches[voice.voiceIndex < unisonPitches.size() ? voice.voiceIndex : 0], frames);
+        computeUnison(voice, cache.unison, frames);
     }
     else
     {

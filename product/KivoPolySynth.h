@@ -26,8 +26,8 @@ public:
     float lfoMeterValue = 0.0f;
     std::unique_ptr<VarnikDSP::Oscillator> vibrato;
     std::vector<float> vibratoBuffer;
-    // Computes the unison pitches afresh in every call instead of reusing those of equal inputs:
-    // the full work, to check that the reuse changes nothing.
+    // Computes the unison pitches and scaled velocities afresh in every call instead of reusing
+    // those of equal inputs: the full work, to check that the reuse changes nothing.
     bool recomputeEveryCall = false;
 
 private:
@@ -45,12 +45,31 @@ private:
         float fm[KivoMonoSynth::maximumUnisonVoices] = {};
     };
 
+    // A steady velocity scaled by a level, kept for the next call.
+    struct ScaledVelocity
+    {
+        bool valid = false;
+        uint32_t velocity = 0; // bit patterns of the inputs
+        uint32_t level = 0;
+        float value = 0.0f;
+    };
+
+    // What one voice keeps from call to call.
+    struct VoiceCache
+    {
+        UnisonPitches unison;
+        ScaledVelocity envelopeVelocity;
+        ScaledVelocity ampVelocity;
+    };
+
     void routeAndShape(KivoMonoSynth& voice, unsigned long frames);
     void computeUnison(KivoMonoSynth& voice, UnisonPitches& cache, unsigned long frames);
+    // Velocity scaled by a level in percent: at 100 the velocity passes, at 0 it is 1 throughout.
+    void scaleVelocity(const float* velocity, float levelPercent, float* out, unsigned long n, ScaledVelocity& cache);
     // Position of "FilterCutoff" in an envelope destination list, looked up once per list.
     int cutoffPosition(const ModulationDestinationGroup& list);
 
-    std::vector<UnisonPitches> unisonPitches;
+    std::vector<VoiceCache> voiceCaches;
     // Work buffers of computeUnison: the notes all copies share before their detune.
     std::vector<float> unisonBase1;
     std::vector<float> unisonBase2;

@@ -296,10 +296,11 @@ TEST(VoiceManager, TheChannelOneWheelBendsByTheRangeAndTheModWheelRamps)
     EXPECT_FLOAT_EQ(wheel[960], 1.0f);
 }
 
-TEST(VoiceManager, UnisonPitchesFollowEveryChangeOfTheirInputs)
+TEST(VoiceManager, ReusedControlSignalsFollowEveryChangeOfTheirInputs)
 {
-    // One kernel reuses the pitches of unchanged steady inputs, the other computes them in every
-    // call; after each change, in calls of changing lengths, both must hold the same pitches.
+    // One kernel reuses the unison pitches and scaled velocities of unchanged steady inputs, the
+    // other computes them in every call; after each change, in calls of changing lengths, both
+    // must hold the same signals.
     EngineHarness reusing;
     EngineHarness recomputing;
     recomputing.kernel->synth->recomputeEveryCall = true;
@@ -351,6 +352,13 @@ TEST(VoiceManager, UnisonPitchesFollowEveryChangeOfTheirInputs)
         {"pitch bend", [](EngineHarness& h) { h.send(pitchWheel(0, 12000)); }},
         {"back to the first note", [](EngineHarness& h) { h.send(noteOff(0, 67)); }},
         {"detune again", [&](EngineHarness& h) { at(h, K::UnisonDetune, 0.2f); }},
+        {"envelope velocity level", [&](EngineHarness& h) { at(h, K::VelocityEnvelopeLevel, 0.3f); }},
+        {"amplitude velocity level", [&](EngineHarness& h) { at(h, K::VelocityAmpLevel, 0.7f); }},
+        {"a softer note", [](EngineHarness& h) { h.send(noteOn(0, 62, 40)); }},
+        {"both levels at once", [&](EngineHarness& h) {
+             at(h, K::VelocityEnvelopeLevel, 0.9f);
+             at(h, K::VelocityAmpLevel, 0.1f);
+         }},
     };
 
     const unsigned long lengths[] = {8, 8, 64, 8, 256, 8, 8};
@@ -371,6 +379,8 @@ TEST(VoiceManager, UnisonPitchesFollowEveryChangeOfTheirInputs)
                 ASSERT_EQ(0, std::memcmp(a.fmBuffers[k], b.fmBuffers[k], n * sizeof(float))) << k;
             }
             ASSERT_EQ(0, std::memcmp(a.fmPitchBuffer.data(), b.fmPitchBuffer.data(), n * sizeof(float)));
+            ASSERT_EQ(0, std::memcmp(a.envelopeVelocityBuffer.data(), b.envelopeVelocityBuffer.data(), n * sizeof(float)));
+            ASSERT_EQ(0, std::memcmp(a.ampVelocityBuffer.data(), b.ampVelocityBuffer.data(), n * sizeof(float)));
             ASSERT_EQ(0, std::memcmp(reusing.left.data(), recomputing.left.data(), n * sizeof(float)));
         }
     }
