@@ -1,6 +1,8 @@
 #include "KivoPolySynth.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "KivoParameterList.h"
 #include "Math/SignalProcessing.h"
@@ -13,28 +15,60 @@ using K = KivoParameterList;
 // FM frequencies below this keep the FM oscillator's phases, and so its output, finite.
 constexpr float maximumSilentFmFrequency = 1.0e30f;
 
-// Note number to Hz, 8.1758 x 2^(n / 12), in place.
-void notesToHertz(float* values, unsigned long n)
+// Note number to Hz, 8.1758 x 2^(n / 12) (notes and out may be one buffer).
+void notesToHertz(const float* notes, float* out, unsigned long n)
 {
-    SignalProcessing::mul_s(values, 0.0577622652053833f, values, n);
-    SignalProcessing::exp(values, values, n);
-    SignalProcessing::mul_s(values, 8.175799369812012f, values, n);
+    SignalProcessing::mul_s(notes, 0.0577622652053833f, out, n);
+    SignalProcessing::exp(out, out, n);
+    SignalProcessing::mul_s(out, 8.175799369812012f, out, n);
 }
 
-// Velocity scaled by a level in percent: at 100 the velocity passes, at 0 it is 1 throughout.
-void scaleVelocity(const float* velocity, float levelPercent, float* out, unsigned long n)
+// Every one of the buffers repeats its first sample bit for bit over n (>= 1) samples, as
+// BufferChecks::repeatsFirst of each, in one pass over all of them.
+template <std::size_t count>
+bool allRepeatFirst(const float* const (&x)[count], unsigned long n)
 {
-    const auto x = static_cast<float>(127.0 - 1.27 * static_cast<double>(levelPercent));
-    SignalProcessing::mul_s_add_s(velocity, 127.0f - x, x, out, n);
-    SignalProcessing::mul_s(out, 1.0f / 127.0f, out, n);
+    uint32_t first[count];
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        first[k] = BufferChecks::bitsOf(x[k][0]);
+        if (BufferChecks::bitsOf(x[k][n - 1]) != first[k])
+            return false; // the usual answer for a moving signal, without the scan
+    }
+    uint32_t differs = 0;
+    unsigned long i = 0;
+#if defined(__GNUC__)
+    typedef uint32_t Lanes __attribute__((vector_size(16)));
+    Lanes d = {0, 0, 0, 0};
+    for (; i + 4 <= n; i += 4)
+    {
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            Lanes v;
+            std::memcpy(&v, x[k] + i, sizeof v);
+            const uint32_t f = first[k];
+            const Lanes pattern = {f, f, f, f};
+            d |= v ^ pattern;
+        }
+    }
+    differs = d[0] | d[1] | d[2] | d[3];
+#endif
+    for (; i < n; ++i)
+    {
+        for (std::size_t k = 0; k < count; ++k)
+            differs |= BufferChecks::bitsOf(x[k][i]) ^ first[k];
+    }
+    return differs == 0;
 }
+
 } // namespace
 
 KivoPolySynth::KivoPolySynth(unsigned long count, ParameterBufferList* buffers)
     : PolySynth<KivoMonoSynth>(count, buffers),
       vibrato(std::make_unique<VarnikDSP::Oscillator>(VarnikDSP::Oscillator::cosine, VarnikDSP::Oscillator::none,
                                                       false)),
-      vibratoBuffer(kMaxBlockFrames, 0.0f)
+      vibratoBuffer(kMaxBlockFrames, 0.0f), voiceCaches(voices.size()),
+      unisonBase1(kMaxBlockFrames, 0.0f), unisonBase2(kMaxBlockFrames, 0.0f), unisonBaseFm(kMaxBlockFrames, 0.0f)
 {
 }
 
@@ -88,8 +122,47 @@ void KivoPolySynth::preProcess(unsigned long frames)
         routeAndShape(*voice, frames);
 }
 
+void KivoPolySynth::scaleVelocity(const float* velocity, float levelPercent, float* out, unsigned long n,
+                                  ScaledVelocity& cache)
+{
+    // A note's velocity holds over most calls: one sample then gives them all, and equal inputs
+    // give the value of an earlier call.
+    const uint32_t velocityBits = BufferChecks::bitsOf(velocity[0]);
+    const uint32_t levelBits = BufferChecks::bitsOf(levelPercent);
+    const bool steady = BufferChecks::repeatsFirst(velocity, n);
+    if (steady && !recomputeEveryCall && cache.valid && cache.velocity == velocityBits && cache.level == levelBits)
+    {
+        std::fill_n(out, n, cache.value);
+        return;
+    }
+    const unsigned long count = steady ? 1 : n;
+    const auto x = static_cast<float>(127.0 - 1.27 * static_cast<double>(levelPercent));
+    SignalProcessing::mul_s_add_s(velocity, 127.0f - x, x, out, count);
+    SignalProcessing::mul_s(out, 1.0f / 127.0f, out, count);
+    if (steady)
+    {
+        std::fill_n(out + 1, n - 1, out[0]);
+        cache.valid = true;
+        cache.velocity = velocityBits;
+        cache.level = levelBits;
+        cache.value = out[0];
+    }
+}
+
+int KivoPolySynth::cutoffPosition(const ModulationDestinationGroup& list)
+{
+    if (recomputeEveryCall || &list != cutoffList || list.entries.size() != cutoffListSize)
+    {
+        cutoffList = &list;
+        cutoffListSize = list.entries.size();
+        cutoffListPosition = list.positionOf("FilterCutoff");
+    }
+    return cutoffListPosition;
+}
+
 void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
 {
+    VoiceCache& cache = voiceCaches[voice.voiceIndex < voiceCaches.size() ? voice.voiceIndex : 0];
     float* silent = voice.silentBuffer.data();
     auto buffer = [&](unsigned long index) { return voice.parameterBuffer(index); };
     auto bufferOrSilent = [&](unsigned long index) {
@@ -115,6 +188,9 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
     float* scratch = voice.mixBuffer.data();
     auto route = [&](ModulationNode& node, unsigned long amountIndex, float* source, ModulationDestinationGroup* list,
                      bool bipolarSource) {
+        // A routing set to no destination changes nothing, whatever its amount.
+        if (!ModulationHelper::hasDestination(node, list))
+            return;
         node.amount = buffer(amountIndex);
         ModulationHelper::processDestinations(node, frames, source, scratch, list, bipolarSource, 1.0f);
     };
@@ -137,7 +213,8 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
     route(voice.pressureRoute2, K::PressureAmount2, voice.pressureBuffer.data(), controllerList, false);
 
     // c. Velocity for the modulation and filter envelopes.
-    scaleVelocity(velocity, voice.velocityEnvelopeLevel, voice.envelopeVelocityBuffer.data(), frames);
+    scaleVelocity(velocity, voice.velocityEnvelopeLevel, voice.envelopeVelocityBuffer.data(), frames,
+                  cache.envelopeVelocity);
 
     // j, m. Velocity for the amplitude envelope and the envelope, first: where a note meets it at 0
     // the voice restarts, and so do the other envelopes.
@@ -145,7 +222,7 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
     voice.envelopeRestarts.clear();
     if (voice.mustCompute)
     {
-        scaleVelocity(velocity, voice.velocityAmpLevel, voice.ampVelocityBuffer.data(), frames);
+        scaleVelocity(velocity, voice.velocityAmpLevel, voice.ampVelocityBuffer.data(), frames, cache.ampVelocity);
         voice.ampEnvelope->process(voice.ampEnvelopeBuffer.data(), frames, gate, voice.ampVelocityBuffer.data(),
                                    trigger, adsr(K::AmpAttack, K::AmpDecay, K::AmpSustain, K::AmpRelease));
         voice.findRestarts(frames);
@@ -199,7 +276,7 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
         float* envelopeAmount = silent;
         if (voice.destinationsLinked)
         {
-            const int cutoff = envelopeList->positionOf("FilterCutoff");
+            const int cutoff = cutoffPosition(*envelopeList);
             if (voice.envelopeRoute2.destinationIndex == cutoff)
                 envelopeAmount = bufferOrSilent(K::EnvelopeAmount2);
             else if (voice.envelopeRoute1.destinationIndex == cutoff)
@@ -213,7 +290,7 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
                                               filterEnvelope, nullptr, &voice.envelopeRestarts);
 
         // n. Unison pitches and FM.
-        computeUnison(voice, frames);
+        computeUnison(voice, cache.unison, frames);
     }
     else
     {
@@ -226,7 +303,7 @@ void KivoPolySynth::routeAndShape(KivoMonoSynth& voice, unsigned long frames)
     lfoMeterValue = voice.lfoBuffer[0];
 }
 
-void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
+void KivoPolySynth::computeUnison(KivoMonoSynth& voice, UnisonPitches& cache, unsigned long frames)
 {
     float* silent = voice.silentBuffer.data();
     auto bufferOrSilent = [&](unsigned long index) {
@@ -277,18 +354,44 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
 
     // A held note without glide, bends or pitch modulation: every input repeats over the call, and
     // so does every result of the sample-by-sample arithmetic below. It then runs on one sample.
-    auto repeats = [frames](const float* x) { return BufferChecks::repeatsFirst(x, frames); };
-    const bool steady = repeats(pitch) && repeats(fmOctave) && (copies < 2 || repeats(detune)) && repeats(octave1)
-                        && repeats(fine1) && repeats(octave2) && repeats(fine2);
+    // (A single copy has no detune: the pitch stands in for it.)
+    const float* const held[] = {pitch, fmOctave, copies < 2 ? pitch : detune, octave1, fine1, octave2, fine2};
+    const bool steady = allRepeatFirst(held, frames);
     const unsigned long count = steady ? 1 : frames;
     auto fillRest = [&](float* out) {
         if (steady)
             SignalProcessing::fill(out + 1, out[0], frames - 1);
     };
 
-    for (unsigned long k = 0; k < copies; ++k)
-    {
-        // Copy k >= 1 sits at +-spread / ((k + 1) / 2): +0.5, -0.5, +0.25, -0.25, +1/6, -1/6.
+    // The notes of every copy before its detune, (octave x 12 + pitch) + fine, once for all copies.
+    float* base1 = unisonBase1.data();
+    float* base2 = unisonBase2.data();
+    float* baseFm = unisonBaseFm.data();
+    bool basesDone = false;
+    auto computeBases = [&] {
+        SignalProcessing::mul_s_add(octave1, 12.0f, pitch, base1, count);
+        SignalProcessing::add(base1, fine1, base1, count);
+        SignalProcessing::mul_s_add(octave2, 12.0f, pitch, base2, count);
+        SignalProcessing::add(base2, fine2, base2, count);
+        SignalProcessing::mul_s_add(fmOctave, 12.0f, pitch, baseFm, count);
+        basesDone = true;
+    };
+    // Hz of copy k from its base: the base plus, from copy 1 on, the detune.
+    auto copyToHertz = [&](const float* base, unsigned long k, float* out) {
+        if (k >= 1)
+        {
+            SignalProcessing::add(base, detuned, out, count);
+            notesToHertz(out, out, count);
+        }
+        else
+            notesToHertz(base, out, count);
+        fillRest(out);
+    };
+
+    // Copy k >= 1 sits at +-spread / ((k + 1) / 2): +0.5, -0.5, +0.25, -0.25, +1/6, -1/6.
+    auto computeCopy = [&](unsigned long k) {
+        if (!basesDone)
+            computeBases();
         if (k >= 1)
         {
             const unsigned long q = (k + 1) / 2;
@@ -300,37 +403,21 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
         }
 
         if (k == 0 || voice.unisonTarget != 2)
-        {
-            float* out = voice.oscillator1Pitches[k];
-            SignalProcessing::mul_s_add(octave1, 12.0f, pitch, out, count);
-            SignalProcessing::add(out, fine1, out, count);
-            if (k >= 1)
-                SignalProcessing::add(out, detuned, out, count);
-            notesToHertz(out, count);
-            fillRest(out);
-        }
-
+            copyToHertz(base1, k, voice.oscillator1Pitches[k]);
         if (k == 0 || voice.unisonTarget != 1)
-        {
-            float* out = voice.oscillator2Pitches[k];
-            SignalProcessing::mul_s_add(octave2, 12.0f, pitch, out, count);
-            SignalProcessing::add(out, fine2, out, count);
-            if (k >= 1)
-                SignalProcessing::add(out, detuned, out, count);
-            notesToHertz(out, count);
-            fillRest(out);
-        }
+            copyToHertz(base2, k, voice.oscillator2Pitches[k]);
+        copyToHertz(baseFm, k, fmPitch);
+    };
 
-        SignalProcessing::mul_s_add(fmOctave, 12.0f, pitch, fmPitch, count);
-        if (k >= 1)
-            SignalProcessing::add(fmPitch, detuned, fmPitch, count);
-        notesToHertz(fmPitch, count);
-        fillRest(fmPitch);
-        if (voice.fmSilent && BufferChecks::allBelow(fmPitch, frames, maximumSilentFmFrequency))
+    // The FM of copy k from fmPitchBuffer.
+    auto runCopyFm = [&](unsigned long k) {
+        const bool finite = steady ? fmPitch[0] < maximumSilentFmFrequency
+                                   : BufferChecks::allBelow(fmPitch, frames, maximumSilentFmFrequency);
+        if (voice.fmSilent && finite)
         {
             runFm(k, true);
             SignalProcessing::clear(voice.fmBuffers[k], frames);
-            continue;
+            return;
         }
         if (voice.fmSilent)
         {
@@ -340,5 +427,57 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, unsigned long frames)
         }
         runFm(k, false);
         SignalProcessing::mul(voice.fmBuffers[k], fmAmount, voice.fmBuffers[k], frames);
+    };
+
+    // Steady inputs equal to those of an earlier call give that call's pitches again.
+    bool reuse = false;
+    if (steady)
+    {
+        const uint32_t inputs[8] = {BufferChecks::bitsOf(pitch[0]),  BufferChecks::bitsOf(detune[0]),
+                                    BufferChecks::bitsOf(octave1[0]), BufferChecks::bitsOf(fine1[0]),
+                                    BufferChecks::bitsOf(octave2[0]), BufferChecks::bitsOf(fine2[0]),
+                                    BufferChecks::bitsOf(fmOctave[0]), BufferChecks::bitsOf(voice.unisonSpread)};
+        reuse = !recomputeEveryCall && cache.valid && cache.copies == copies && cache.target == voice.unisonTarget
+                && std::equal(inputs, inputs + 8, cache.inputs);
+        if (!reuse)
+        {
+            std::copy(inputs, inputs + 8, cache.inputs);
+            cache.copies = copies;
+            cache.target = voice.unisonTarget;
+        }
+        // Valid again once every copy has been computed below.
+        cache.valid = reuse;
     }
+
+    for (unsigned long k = 0; k < copies; ++k)
+    {
+        if (reuse)
+        {
+            if (k == 0 || voice.unisonTarget != 2)
+                std::fill_n(voice.oscillator1Pitches[k], frames, cache.oscillator1[k]);
+            if (k == 0 || voice.unisonTarget != 1)
+                std::fill_n(voice.oscillator2Pitches[k], frames, cache.oscillator2[k]);
+            std::fill_n(fmPitch, frames, cache.fm[k]);
+        }
+        else
+        {
+            computeCopy(k);
+            if (steady)
+            {
+                cache.oscillator1[k] = voice.oscillator1Pitches[k][0];
+                cache.oscillator2[k] = voice.oscillator2Pitches[k][0];
+                cache.fm[k] = fmPitch[0];
+            }
+        }
+        runCopyFm(k);
+    }
+    if (steady && copies >= 2)
+    {
+        if (reuse)
+            std::fill_n(detuned, frames, cache.detune);
+        else
+            cache.detune = detuned[0];
+    }
+    if (steady)
+        cache.valid = true;
 }

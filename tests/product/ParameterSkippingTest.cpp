@@ -34,6 +34,7 @@ struct Pair
     {
         full.kernel->parameterBuffers.refreshEveryCall = true;
         full.kernel->getParameters()->deliverEveryCall = true;
+        full.kernel->synth->recomputeEveryCall = true;
         for (EngineHarness* h : {&skipping, &full})
         {
             h->voice().lfo->random.seed(11);

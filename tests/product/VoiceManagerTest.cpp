@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -293,4 +294,96 @@ TEST(VoiceManager, TheChannelOneWheelBendsByTheRangeAndTheModWheelRamps)
     EXPECT_FLOAT_EQ(pitch[2200], 72.0f);
     EXPECT_NEAR(wheel[480], 0.5f, 1e-3f);
     EXPECT_FLOAT_EQ(wheel[960], 1.0f);
+}
+
+TEST(VoiceManager, ReusedControlSignalsFollowEveryChangeOfTheirInputs)
+{
+    // One kernel reuses the unison pitches and scaled velocities of unchanged steady inputs, the
+    // other computes them in every call; after each change, in calls of changing lengths, both
+    // must hold the same signals.
+    EngineHarness reusing;
+    EngineHarness recomputing;
+    recomputing.kernel->synth->recomputeEveryCall = true;
+    auto both = [&](const std::function<void(EngineHarness&)>& change) {
+        change(reusing);
+        change(recomputing);
+    };
+    // A fraction of the parameter's range, whole for stepped parameters.
+    auto at = [](EngineHarness& h, unsigned long index, float fraction) {
+        const Parameter* p = h.parameter(index);
+        const float v = p->minimum + fraction * (p->maximum - p->minimum);
+        h.set(index, p->isStepped() ? std::round(v) : v);
+    };
+    both([](EngineHarness& h) {
+        h.voice().lfo->random.seed(11);
+        h.kernel->arpStage->arpeggiator->random.seed(12);
+        h.set(K::UnisonVoiceCount, 7.0f);
+        h.set(K::UnisonDetune, 60.0f);
+        h.send(noteOn(0, 60, 100));
+        for (int i = 0; i < 20; ++i)
+            h.call(64);
+    });
+
+    struct Step
+    {
+        std::string name;
+        std::function<void(EngineHarness&)> change;
+    };
+    const std::vector<Step> steps = {
+        {"oscillator 1 fine", [&](EngineHarness& h) { at(h, K::Osc1Fine, 0.8f); }},
+        {"oscillator 1 octave", [&](EngineHarness& h) { at(h, K::Osc1Octave, 0.75f); }},
+        {"oscillator 2 fine", [&](EngineHarness& h) { at(h, K::Osc2Fine, 0.3f); }},
+        {"oscillator 2 octave", [&](EngineHarness& h) { at(h, K::Osc2Octave, 0.25f); }},
+        {"FM octave", [&](EngineHarness& h) { at(h, K::FmOctave, 1.0f); }},
+        {"FM amount", [&](EngineHarness& h) { at(h, K::FmAmount, 0.5f); }},
+        {"detune", [&](EngineHarness& h) { at(h, K::UnisonDetune, 0.9f); }},
+        {"spread", [](EngineHarness& h) { h.voice().unisonSpread = 0.3f; }},
+        // Copies that one target leaves alone, and copies beyond the count, must not come back
+        // with pitches of other inputs.
+        {"oscillator 1 only", [&](EngineHarness& h) { h.set(K::UnisonTarget, 1.0f); }},
+        {"oscillator 2 fine again", [&](EngineHarness& h) { at(h, K::Osc2Fine, 0.6f); }},
+        {"oscillator 2 only", [&](EngineHarness& h) { h.set(K::UnisonTarget, 2.0f); }},
+        {"oscillator 1 fine again", [&](EngineHarness& h) { at(h, K::Osc1Fine, 0.1f); }},
+        {"both oscillators", [&](EngineHarness& h) { h.set(K::UnisonTarget, 0.0f); }},
+        {"three copies", [&](EngineHarness& h) { h.set(K::UnisonVoiceCount, 3.0f); }},
+        {"detune on three copies", [&](EngineHarness& h) { at(h, K::UnisonDetune, 0.4f); }},
+        {"seven copies", [&](EngineHarness& h) { h.set(K::UnisonVoiceCount, 7.0f); }},
+        {"another note", [](EngineHarness& h) { h.send(noteOn(0, 67, 90)); }},
+        {"pitch bend", [](EngineHarness& h) { h.send(pitchWheel(0, 12000)); }},
+        {"back to the first note", [](EngineHarness& h) { h.send(noteOff(0, 67)); }},
+        {"detune again", [&](EngineHarness& h) { at(h, K::UnisonDetune, 0.2f); }},
+        {"envelope velocity level", [&](EngineHarness& h) { at(h, K::VelocityEnvelopeLevel, 0.3f); }},
+        {"amplitude velocity level", [&](EngineHarness& h) { at(h, K::VelocityAmpLevel, 0.7f); }},
+        {"a softer note", [](EngineHarness& h) { h.send(noteOn(0, 62, 40)); }},
+        {"both levels at once", [&](EngineHarness& h) {
+             at(h, K::VelocityEnvelopeLevel, 0.9f);
+             at(h, K::VelocityAmpLevel, 0.1f);
+         }},
+    };
+
+    const unsigned long lengths[] = {8, 8, 64, 8, 256, 8, 8};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        both(step.change);
+        for (unsigned long n : lengths)
+        {
+            reusing.call(n);
+            recomputing.call(n);
+            KivoMonoSynth& a = reusing.voice();
+            KivoMonoSynth& b = recomputing.voice();
+            for (unsigned long k = 0; k < KivoMonoSynth::maximumUnisonVoices; ++k)
+            {
+                ASSERT_EQ(0, std::memcmp(a.oscillator1Pitches[k], b.oscillator1Pitches[k], n * sizeof(float))) << k;
+                ASSERT_EQ(0, std::memcmp(a.oscillator2Pitches[k], b.oscillator2Pitches[k], n * sizeof(float))) << k;
+                ASSERT_EQ(0, std::memcmp(a.fmBuffers[k], b.fmBuffers[k], n * sizeof(float))) << k;
+            }
+            ASSERT_EQ(0, std::memcmp(a.fmPitchBuffer.data(), b.fmPitchBuffer.data(), n * sizeof(float)));
+            ASSERT_EQ(0, std::memcmp(a.envelopeVelocityBuffer.data(), b.envelopeVelocityBuffer.data(), n * sizeof(float)));
+            ASSERT_EQ(0, std::memcmp(a.ampVelocityBuffer.data(), b.ampVelocityBuffer.data(), n * sizeof(float)));
+            ASSERT_EQ(0, std::memcmp(reusing.left.data(), recomputing.left.data(), n * sizeof(float)));
+        }
+    }
+    // The patch was heard: the comparison is not between two silent kernels.
+    EXPECT_GT(peakOf(reusing.left, 0, 8), 0.0f);
 }

@@ -5,15 +5,67 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
+#include <cstring>
 
 namespace VarnikDSP
 {
 namespace
 {
 using BufferChecks::allZero;
-using BufferChecks::holdsStill;
 
 constexpr float minimumTime = 0.01f; // ms
+
+// holdsStill of every buffer given (null ones are still), in one pass over all of them.
+template <std::size_t maximum>
+bool allHoldStill(const float* const (&candidates)[maximum], unsigned long n)
+{
+    const float* x[maximum];
+    uint32_t first[maximum];
+    std::size_t count = 0;
+    for (const float* c : candidates)
+    {
+        if (c == nullptr)
+            continue;
+        const uint32_t bits = BufferChecks::bitsOf(c[0]);
+        if (c[0] != c[0] || BufferChecks::bitsOf(c[n - 1]) != bits)
+            return false; // NaN, or the usual answer for a moving signal without the scan
+        x[count] = c;
+        first[count] = bits;
+        ++count;
+    }
+    uint32_t differs = 0;
+    if (n >= 16)
+    {
+        // Long calls: the wide scan of each buffer.
+        for (std::size_t k = 0; k < count; ++k)
+            differs |= BufferChecks::bitDifferences(x[k], n, first[k]);
+        return differs == 0;
+    }
+    unsigned long i = 0;
+#if defined(__GNUC__)
+    typedef uint32_t Lanes __attribute__((vector_size(16)));
+    Lanes d = {0, 0, 0, 0};
+    for (; i + 4 <= n; i += 4)
+    {
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            Lanes v;
+            std::memcpy(&v, x[k] + i, sizeof v);
+            const uint32_t f = first[k];
+            const Lanes pattern = {f, f, f, f};
+            d |= v ^ pattern;
+        }
+    }
+    differs = d[0] | d[1] | d[2] | d[3];
+#endif
+    for (; i < n; ++i)
+    {
+        for (std::size_t k = 0; k < count; ++k)
+            differs |= BufferChecks::bitsOf(x[k][i]) ^ first[k];
+    }
+    return differs == 0;
+}
 
 // Clamps to lower ... upper; a NaN sum takes the upper bound, then the lower one.
 inline float bounded(float x, float lower, float upper)
@@ -217,10 +269,11 @@ void ADSR::process(float* out, unsigned long n, float* gate, float* peak, float*
         default:
             break;
     }
-    auto still = [n](bool used, const float* buffer) { return !used || buffer == nullptr || holdsStill(buffer, n); };
-    const bool steady = (!retrigger || trigger == nullptr || allZero(trigger, n)) && still(true, gate)
-                        && still(usesPeak, peak) && still(usesDecay, sustainBuffer) && still(usesAttack, attackBuffer)
-                        && still(usesDecay, decayBuffer) && still(usesRelease, releaseBuffer);
+    auto used = [](bool use, const float* buffer) { return use ? buffer : nullptr; };
+    const float* const inputs[] = {gate, used(usesPeak, peak), used(usesDecay, sustainBuffer),
+                                   used(usesAttack, attackBuffer), used(usesDecay, decayBuffer),
+                                   used(usesRelease, releaseBuffer)};
+    const bool steady = (!retrigger || trigger == nullptr || allZero(trigger, n)) && allHoldStill(inputs, n);
 
     if (steady)
     {
@@ -231,7 +284,9 @@ void ADSR::process(float* out, unsigned long n, float* gate, float* peak, float*
         in.decayIncrement = decayBuffer != nullptr ? bufferIncrement(decayBuffer[0], rate) : valueIncrement(p.decay, rate);
         in.releaseIncrement = releaseBuffer != nullptr ? bufferIncrement(releaseBuffer[0], rate) : valueIncrement(p.release, rate);
 
-        out[0] = step(currentState, currentLevel, startOfRelease, in);
+        // The output squared as it is written: the same product the whole-buffer square gives.
+        auto shaped = [this](float v) { return squareOutput ? v * v : v; };
+        out[0] = shaped(step(currentState, currentLevel, startOfRelease, in));
         wasOpen = firstGate != 0.0f;
 
         // Same state, same level, same inputs: every further sample is this one again.
@@ -244,11 +299,11 @@ void ADSR::process(float* out, unsigned long n, float* gate, float* peak, float*
                 for (; i < n; ++i)
                 {
                     const float before = currentLevel;
-                    out[i] = before;
+                    out[i] = shaped(before);
                     stepOnce();
                     if (atRest(before, currentLevel))
                     {
-                        SignalProcessing::fill(out + i + 1, before, n - i - 1);
+                        std::fill(out + i + 1, out + n, out[i]);
                         break;
                     }
                 }
@@ -266,10 +321,10 @@ void ADSR::process(float* out, unsigned long n, float* gate, float* peak, float*
         {
             const int before = currentState;
             const float held = currentLevel;
-            out[i] = step(currentState, currentLevel, startOfRelease, in);
+            out[i] = shaped(step(currentState, currentLevel, startOfRelease, in));
             if (currentState == before && atRest(held, currentLevel))
             {
-                SignalProcessing::fill(out + i + 1, held, n - i - 1);
+                std::fill(out + i + 1, out + n, shaped(held));
                 break;
             }
         }
@@ -313,7 +368,7 @@ void ADSR::process(float* out, unsigned long n, float* gate, float* peak, float*
     gateWasOpen = wasOpen;
     releaseStart = startOfRelease;
 
-    if (squareOutput)
+    if (squareOutput && !steady)
         SignalProcessing::powTwo(out, n);
 }
 void ADSR::processRestarting(float* out, unsigned long n, float* gate, float* peak, float* trigger, ADSRParameters p,

@@ -50,6 +50,13 @@ void ModulationHelper::processDestinations(ModulationNode node, unsigned long n,
         return;
 
     const ModulationDestination& e = group->entries[static_cast<std::size_t>(node.destinationIndex)];
+    // An amount, or an uncentred source, of 0 throughout changes nothing: no need to fetch the
+    // destination's copy.
+    if (isSilent(node.amount, n))
+        return;
+    const bool centred = bipolarSource && e.bipolar;
+    if (!centred && isSilent(source, n))
+        return;
 
     float* destination = e.buffer;
     const bool parameterCopy = destination == nullptr && e.buffers != nullptr && e.parameter != nullptr;
@@ -58,11 +65,6 @@ void ModulationHelper::processDestinations(ModulationNode node, unsigned long n,
     if (destination == nullptr)
         return;
 
-    if (isSilent(node.amount, n))
-        return;
-    const bool centred = bipolarSource && e.bipolar;
-    if (!centred && isSilent(source, n))
-        return;
     // From here on the copy is written: the next render call copies it afresh.
     if (parameterCopy)
         e.buffers->getBuffer(e.voice, static_cast<unsigned long>(e.parameter->index));

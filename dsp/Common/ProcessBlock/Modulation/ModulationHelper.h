@@ -1,6 +1,8 @@
 #pragma once
 
-class ModulationDestinationGroup;
+#include <cstddef>
+
+#include "Parameters/ModulationDestination.h"
 
 // One modulation routing of a voice: the destination chosen by its selector and the amount buffer.
 struct ModulationNode
@@ -20,6 +22,17 @@ public:
     // depth: overall factor.
     static void processDestinations(ModulationNode node, unsigned long n, float* source, float* scratch,
                                     ModulationDestinationGroup* group, bool bipolarSource, float depth);
+
+    // False when the routing selects no buffer at all (no list, a position outside it, an entry
+    // bound to nothing): processDestinations then changes nothing, whatever the amount and source.
+    static bool hasDestination(const ModulationNode& node, const ModulationDestinationGroup* group)
+    {
+        if (group == nullptr || node.destinationIndex < 0
+            || static_cast<std::size_t>(node.destinationIndex) >= group->entries.size())
+            return false;
+        const ModulationDestination& e = group->entries[static_cast<std::size_t>(node.destinationIndex)];
+        return e.buffer != nullptr || (e.buffers != nullptr && e.parameter != nullptr);
+    }
 
     // Note-number scale: note 0 = 8.1757994 Hz, 12 notes per octave.
     static constexpr float noteToHertzFactor = 0.0577622652f; // ln 2 / 12

@@ -21,6 +21,40 @@ bool isUsable(float value)
     return std::isfinite(value) && value > 0.0f;
 }
 
+// 2^e as a double, for e within the double's normal range, from its bits (what std::ldexp(1.0, e) gives).
+double powerOfTwo(int e)
+{
+    const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
+    double x = 0.0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// The exponent std::frexp gives a positive finite float: x in [2^(e - 1), 2^e).
+int frexpExponent(float x)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const auto biased = static_cast<int>((bits >> 23) & 0xFFu);
+    if (biased == 0)
+    {
+        int e = 0;
+        std::frexp(x, &e); // subnormal
+        return e;
+    }
+    return biased - 126;
+}
+
+// The next double towards 0 from a positive finite x (std::nextafter(x, 0.0)).
+double nextTowardsZero(double x)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    --bits;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
 // How many times in a row `timer += step` can run while the timer stays below `limit`, at most
 // `maximum` times, when that count follows without doing the additions one by one; 0 when it
 // cannot tell. Within one binade [2^e, 2^(e+1)) of the timer every float is a multiple of its ulp u,
@@ -31,10 +65,10 @@ unsigned long stepsBelow(float timer, float step, float limit, unsigned long max
 {
     if (!(timer >= 2.0f * step) || !(step > 0.0f) || !(timer < limit) || !std::isfinite(limit))
         return 0;
-    int exponent = 0;
-    std::frexp(timer, &exponent); // timer in [2^(exponent - 1), 2^exponent)
-    const double top = std::ldexp(1.0, exponent);
-    const double ulp = std::ldexp(1.0, exponent - 1 - 23);
+    // timer in [2^(exponent - 1), 2^exponent); both are positive and finite here.
+    const int exponent = frexpExponent(timer);
+    const double top = powerOfTwo(exponent);
+    const double ulp = powerOfTwo(exponent - 1 - 23);
     const double added = static_cast<double>(timer + step) - static_cast<double>(timer);
     if (std::fabs(static_cast<double>(step) - added) * 2.0 == ulp)
         return 0; // halfway case
@@ -43,7 +77,7 @@ unsigned long stepsBelow(float timer, float step, float limit, unsigned long max
         return maximum; // the step is lost in rounding: the timer stands still
     // Largest j with t + j added <= the highest value that cannot round up into the next binade
     // and below the limit. Every t + j added here is exact in double precision.
-    const double highest = std::min(top - 2.0 * ulp, std::nextafter(static_cast<double>(limit), 0.0));
+    const double highest = std::min(top - 2.0 * ulp, nextTowardsZero(static_cast<double>(limit)));
     if (highest < t + added)
         return 0;
     auto j = static_cast<unsigned long>(std::floor((highest - t) / added));

@@ -178,6 +178,9 @@ TEST(ADSR, PeakLowerThanTheLevelIsHeldUntilTheGateCloses)
     held.run(5000, 1.0f, 0.2f, times(10.0f, 10.0f, 0.5f, 100.0f));
     EXPECT_EQ(held.envelope.state, ADSR::Attack);
     EXPECT_EQ(held.envelope.level, reached);
+    // The held level comes out squared over the whole call.
+    EXPECT_EQ(held.out[held.out.size() - 4000], reached * reached);
+    EXPECT_EQ(held.out.back(), reached * reached);
     held.run(1, 0.0f, 0.2f, times(10.0f, 10.0f, 0.5f, 100.0f));
     EXPECT_EQ(held.envelope.state, ADSR::Release);
 }

@@ -350,3 +350,62 @@ TEST(ModulationHelper, PropertyResultsStayWithinTheBoundsWithoutAllocating)
         }
     }
 }
+
+TEST(ModulationHelper, OnlyRoutesThatSelectABufferHaveADestination)
+{
+    // Where hasDestination says no, a full-amount route must leave its buffer alone; where it says
+    // yes, the same route must move it.
+    GenericTemplates templates;
+    Parameter level(3, "Level", templates.percentToUnit, 50.0f, 1);
+    ParameterBufferList buffers;
+    buffers.setModulatedParameters({ParameterElement{3, true}}, 1);
+    std::vector<float> ramp(kN, 0.5f);
+    buffers.writeAt(3, ramp.data(), true, kN);
+
+    enum Binding { ownBuffer, unbound, parameterOnly, listOnly, boundToParameter };
+    struct Case
+    {
+        const char* name;
+        Binding binding;
+        int index;
+        bool hasGroup;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"own buffer", ownBuffer, 1, true, true},
+        {"None", ownBuffer, 0, true, false},
+        {"past the end", ownBuffer, 2, true, false},
+        {"negative position", ownBuffer, -1, true, false},
+        {"no list", ownBuffer, 1, false, false},
+        {"bound to nothing", unbound, 1, true, false},
+        {"a parameter without buffer list", parameterOnly, 1, true, false},
+        {"a buffer list without parameter", listOnly, 1, true, false},
+        {"a voice's parameter copy", boundToParameter, 1, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Route route(0.5f, 1.0f, 100.0f);
+        route.entry().scale = 0.01f;
+        ModulationDestination& e = route.entry();
+        if (c.binding != ownBuffer)
+            e.buffer = nullptr;
+        if (c.binding == parameterOnly)
+            e.parameter = &level;
+        if (c.binding == listOnly)
+            e.buffers = &buffers;
+        if (c.binding == boundToParameter)
+            e.bindToVoice(&level, &buffers, 0);
+        ModulationNode node;
+        node.destinationIndex = c.index;
+        node.amount = route.amount.data();
+        ModulationDestinationGroup* group = c.hasGroup ? &route.group : nullptr;
+        EXPECT_EQ(ModulationHelper::hasDestination(node, group), c.expected);
+
+        const float* target = c.binding == boundToParameter ? buffers.readBuffer(0, 3) : route.destination.data();
+        const float before = target[kN - 1];
+        ModulationHelper::processDestinations(node, kN, route.source.data(), route.scratch.data(), group, false, 1.0f);
+        target = c.binding == boundToParameter ? buffers.readBuffer(0, 3) : route.destination.data();
+        EXPECT_EQ(target[kN - 1] != before, c.expected);
+    }
+}
