@@ -27,8 +27,18 @@ endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # The sample editor reads FLAC and Ogg Vorbis through the system codecs (the Debian JUCE
-# sources carry no bundled copies).
-pkg_check_modules(AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorbisenc vorbis ogg)
+# sources carry no bundled copies). They are linked from their static archives (built
+# position-independent): five shared libraries fewer to map, relocate and search at every
+# load, for code that runs only when a file opens.
+pkg_check_modules(AUDIO_CODECS REQUIRED flac vorbisfile vorbisenc vorbis ogg)
+set(quarzel_static_codecs)
+foreach(codec vorbisenc vorbisfile vorbis FLAC ogg)
+  find_library(QUARZEL_STATIC_${codec} NAMES lib${codec}.a REQUIRED)
+  list(APPEND quarzel_static_codecs ${QUARZEL_STATIC_${codec}})
+endforeach()
+add_library(quarzel_audio_codecs INTERFACE)
+target_include_directories(quarzel_audio_codecs SYSTEM INTERFACE ${AUDIO_CODECS_INCLUDE_DIRS})
+target_link_libraries(quarzel_audio_codecs INTERFACE ${quarzel_static_codecs} m)
 
 target_compile_definitions(Quarzel PUBLIC
   JUCE_VST3_CAN_REPLACE_VST2=0
@@ -54,10 +64,15 @@ target_link_libraries(Quarzel
     juce::juce_audio_processors
     juce::juce_gui_extra
   PUBLIC
-    PkgConfig::AUDIO_CODECS
+    quarzel_audio_codecs
     product_dsp
     juce::juce_recommended_config_flags
     juce::juce_recommended_lto_flags)
+
+# The module exports only the wrapper's entry points: symbols of every static library linked
+# into it (our code, the codecs) stay local, so loading resolves them without a search through
+# the host's libraries and the dynamic symbol table stays small.
+target_link_options(Quarzel_VST3 PRIVATE "LINKER:--exclude-libs,ALL")
 
 # Only curl's headers at build time; the library itself is opened by name at run time.
 target_include_directories(Quarzel SYSTEM PRIVATE ${CURL_INCLUDE_DIRS})

@@ -100,11 +100,23 @@ juce::AudioProcessor::BusesProperties KivoProcessor::busesProperties()
     return juce::AudioProcessor::BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true);
 }
 
+std::unique_ptr<PresetManager> KivoProcessor::createPresetLibrary(PresetManager::PresetsBinData archive)
+{
+    return std::make_unique<PresetManager>("kvprs", archive, "Electricity", new PresetParser());
+}
+
 KivoProcessor* KivoProcessor::create(InstrumentDSPKernel* dspKernel, PresetManager::PresetsBinData archive,
                                      WebServiceSettings service)
 {
     std::unique_ptr<InstrumentDSPKernel> kernelGuard(dspKernel);
-    std::unique_ptr<PresetManager> library(new PresetManager("kvprs", archive, "Electricity", new PresetParser()));
+    auto library = createPresetLibrary(archive);
+    return create(kernelGuard.release(), std::move(library), std::move(service));
+}
+
+KivoProcessor* KivoProcessor::create(InstrumentDSPKernel* dspKernel, std::unique_ptr<PresetManager> library,
+                                     WebServiceSettings service)
+{
+    std::unique_ptr<InstrumentDSPKernel> kernelGuard(dspKernel);
     auto* processor = new KivoProcessor(kernelGuard.get(), KivoWebService::productCode, library.get(),
                                         busesProperties(), std::move(service));
     // The processor owns both from here on.

@@ -20,4 +20,9 @@ public:
     // factory does; `archive` must outlive the processor.
     static KivoProcessor* create(InstrumentDSPKernel* kernel, PresetManager::PresetsBinData archive,
                                  WebServiceSettings webService);
+    // The same with a preset library made by createPresetLibrary.
+    static KivoProcessor* create(InstrumentDSPKernel* kernel, std::unique_ptr<PresetManager> library,
+                                 WebServiceSettings webService);
+    // The product's preset library over the factory presets given (not started).
+    static std::unique_ptr<PresetManager> createPresetLibrary(PresetManager::PresetsBinData archive);
 };

@@ -7,7 +7,10 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return KivoProcessor::create(createKivoDSPKernel(),
-                                 {PresetData::FactoryPresets_zip, PresetData::FactoryPresets_zipSize},
-                                 KivoProcessor::webServiceSettings());
+    // Reading the factory archive needs nothing of the kernel: worker threads read it while
+    // the kernel is built, and the library adds it when the processor starts it.
+    auto library = KivoProcessor::createPresetLibrary({PresetData::FactoryPresets_zip, PresetData::FactoryPresets_zipSize});
+    library->startReadingFactoryArchive();
+    auto* kernel = createKivoDSPKernel();
+    return KivoProcessor::create(kernel, std::move(library), KivoProcessor::webServiceSettings());
 }

@@ -103,6 +103,9 @@ PresetManager::PresetManager() : PresetManager({}, {}, new PresetParser(), 0)
 
 PresetManager::~PresetManager()
 {
+    // An archive still being read uses the parser and the archive.
+    if (archiveReading.valid())
+        archiveReading.wait();
     keepRunning = false;
     // Each future of std::async waits for its task when destroyed.
     while (!scanTasks.empty())
@@ -152,10 +155,13 @@ void PresetManager::init(PresetManagerDelegate* owner, DSPKernel* kernel, juce::
 
     if (factoryKind == static_cast<int>(PresetKind::ZipEntry))
     {
-        if (presetsBinData.data != nullptr && presetsBinData.size > 0)
+        if (archiveReading.valid())
         {
-            archive = std::make_unique<juce::ZipFile>(
-                new MemoryInputSource(presetsBinData.data, static_cast<size_t>(presetsBinData.size)));
+            addArchiveContents(archiveReading.get());
+        }
+        else if (presetsBinData.data != nullptr && presetsBinData.size > 0)
+        {
+            openArchive();
             retrieveFactoryPresetsFromBinData();
         }
     }
@@ -186,24 +192,42 @@ void PresetManager::init(PresetManagerDelegate* owner, DSPKernel* kernel, juce::
     }
 }
 
+void PresetManager::openArchive()
+{
+    if (archive == nullptr)
+        archive = std::make_unique<juce::ZipFile>(
+            new MemoryInputSource(presetsBinData.data, static_cast<size_t>(presetsBinData.size)));
+}
+
+void PresetManager::startReadingFactoryArchive()
+{
+    if (factoryKind != static_cast<int>(PresetKind::ZipEntry) || presetsBinData.data == nullptr
+        || presetsBinData.size <= 0 || archiveReading.valid())
+        return;
+    openArchive();
+    try
+    {
+        archiveReading = std::async(std::launch::async, [this] { return readArchive(); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: init reads the archive.
+    }
+}
+
 void PresetManager::retrieveFactoryPresetsFromBinData()
 {
     if (archive == nullptr)
         return;
+    addArchiveContents(readArchive());
+}
 
+PresetManager::ArchiveContents PresetManager::readArchive()
+{
     // First the folders and what each entry is, in stored order; then the documents and
-    // pictures are read in parallel; then presets are added in stored order.
-    struct Job
-    {
-        enum Kind { PresetEntry, Description, Picture } kind;
-        int index;
-        PresetDirectory* folder;
-        juce::String name;
-        std::vector<juce::String> categories;
-        PackInfo info;
-        juce::Image image;
-    };
-    std::vector<Job> jobs;
+    // pictures are read in parallel.
+    ArchiveContents contents;
+    auto& jobs = contents.entries;
 
     const juce::String ext(extension);
     PresetDirectory* folder = nullptr;
@@ -221,8 +245,8 @@ void PresetManager::retrieveFactoryPresetsFromBinData()
         {
             const auto folderName =
                 entryName.dropLastCharacters(1).toUpperCase().fromFirstOccurrenceOf("/", false, false);
-            folder = new PresetDirectory(PackInfo::Pack, folderName);
-            directories.push_back(folder);
+            contents.folders.push_back(std::make_unique<PresetDirectory>(PackInfo::Pack, folderName));
+            folder = contents.folders.back().get();
             continue;
         }
 
@@ -235,15 +259,15 @@ void PresetManager::retrieveFactoryPresetsFromBinData()
                                         .fromFirstOccurrenceOf("/", false, false)
                                         .fromFirstOccurrenceOf("/", false, false)
                                         .toUpperCase();
-            jobs.push_back({Job::PresetEntry, index, folder, presetName, {}, {}, {}});
+            jobs.push_back({ArchiveEntry::PresetEntry, index, folder, presetName, {}, {}, {}});
         }
         else if (entryName.contains("packInfo.plist"))
         {
-            jobs.push_back({Job::Description, index, folder, {}, {}, {}, {}});
+            jobs.push_back({ArchiveEntry::Description, index, folder, {}, {}, {}, {}});
         }
         else if (entryName.contains("packImage.png"))
         {
-            jobs.push_back({Job::Picture, index, folder, {}, {}, {}, {}});
+            jobs.push_back({ArchiveEntry::Picture, index, folder, {}, {}, {}, {}});
         }
     }
 
@@ -252,7 +276,7 @@ void PresetManager::retrieveFactoryPresetsFromBinData()
                       {
                           auto& zip = *archive;
                           auto& job = jobs[i];
-                          if (job.kind == Job::Picture)
+                          if (job.kind == ArchiveEntry::Picture)
                           {
                               std::unique_ptr<juce::InputStream> stream(zip.createStreamForEntry(job.index));
                               if (stream != nullptr)
@@ -260,7 +284,7 @@ void PresetManager::retrieveFactoryPresetsFromBinData()
                               return;
                           }
                           const auto text = PresetFileReader::readZipEntry(zip, job.index);
-                          if (job.kind == Job::PresetEntry)
+                          if (job.kind == ArchiveEntry::PresetEntry)
                           {
                               job.categories = parser->categoriesFromText(text);
                           }
@@ -270,14 +294,21 @@ void PresetManager::retrieveFactoryPresetsFromBinData()
                               job.info = parser->packInfoFromPlist(document.get());
                           }
                       });
+    return contents;
+}
 
-    for (auto& job : jobs)
+void PresetManager::addArchiveContents(ArchiveContents contents)
+{
+    for (auto& folder : contents.folders)
+        directories.push_back(folder.release());
+
+    for (auto& job : contents.entries)
     {
         switch (job.kind)
         {
-            case Job::PresetEntry: addZipPreset(job.index, job.folder, job.name, std::move(job.categories)); break;
-            case Job::Description: job.folder->packInfo = job.info; break;
-            case Job::Picture: job.folder->image = job.image; break;
+            case ArchiveEntry::PresetEntry: addZipPreset(job.index, job.folder, job.name, std::move(job.categories)); break;
+            case ArchiveEntry::Description: job.folder->packInfo = job.info; break;
+            case ArchiveEntry::Picture: job.folder->image = job.image; break;
         }
     }
 }

@@ -70,6 +70,10 @@ public:
     // Start-up: index the factory presets, read the user presets, load the default preset,
     // start the background category scan.
     void init(PresetManagerDelegate* delegate, DSPKernel* kernel, juce::ValueTree defaults);
+    // Starts reading the factory archive (folders, categories, pack descriptions and pictures)
+    // on worker threads, so the owner can build other things meanwhile; init adds what was
+    // read. Call at most once, before init; without it init reads the archive itself.
+    void startReadingFactoryArchive();
     void retrieveFactoryPresetsFromBinData();
     void retrieveFactoryPresetsFromResourcesDir();
     void retrievePresetFromZipEntry(int index, PresetDirectory* folder, juce::String name, juce::ZipFile* zip);
@@ -146,7 +150,32 @@ public:
     juce::StringArray unresolvedFavorites;
 
 private:
+    // What the archive holds, read without touching the library's lists: pack folders in
+    // stored order and, per entry of interest, what was read from it.
+    struct ArchiveEntry
+    {
+        enum Kind { PresetEntry, Description, Picture } kind;
+        int index;
+        PresetDirectory* folder;
+        juce::String name;
+        std::vector<juce::String> categories;
+        PackInfo info;
+        juce::Image image;
+    };
+    struct ArchiveContents
+    {
+        std::vector<std::unique_ptr<PresetDirectory>> folders;
+        std::vector<ArchiveEntry> entries;
+    };
+
     PresetManager(std::string extension, std::string defaultPresetName, PresetParser* parser, int factoryKind);
+    void openArchive();
+    // Any thread: uses only the archive, the parser and the extension.
+    ArchiveContents readArchive();
+    // Appends the folders and presets read, in stored order.
+    void addArchiveContents(ArchiveContents contents);
+    // The archive being read by startReadingFactoryArchive, until init takes it.
+    std::future<ArchiveContents> archiveReading;
     void scanCategories();
     // One line of the favourites text, without its line feed.
     static juce::String favoriteLine(const juce::String& directoryName, const juce::String& presetName);

@@ -20,7 +20,7 @@ struct Element
 {
     std::string name;
     std::string allText; // the text of the element and of everything inside it, in order
-    std::vector<Element> children; // kept down to the array's strings only
+    std::vector<Element> children; // kept at depth 3 only (the array's strings)
 };
 
 class Reader
@@ -38,29 +38,7 @@ public:
         Element root;
         if (!readElement(root, 1))
             return std::nullopt;
-
-        // As PresetParser::categoriesFromPreset walks the tree: the root's first child, its
-        // keys, and the first array after the key "Categories".
-        std::vector<juce::String> categories;
-        if (root.children.empty())
-            return categories;
-        std::string key;
-        for (const auto& element : root.children.front().children)
-        {
-            if (element.name == "key")
-            {
-                key = element.allText;
-            }
-            else if (element.name == "array" && key == "Categories")
-            {
-                for (const auto& word : element.children)
-                    if (!word.allText.empty())
-                        categories.push_back(
-                            juce::String::fromUTF8(word.allText.data(), static_cast<int>(word.allText.size())).toLowerCase());
-                break;
-            }
-        }
-        return categories;
+        return std::move(categories);
     }
 
 private:
@@ -138,11 +116,36 @@ private:
         }
     }
 
-    // p is at '<' followed by a name character.
+    // As PresetParser::categoriesFromPreset walks the tree: the root's first child, its keys,
+    // and the first array after the key "Categories". The first child's elements are taken
+    // here one by one as they complete, so the document is never kept as a tree.
+    void take(Element& element)
+    {
+        if (categoriesFound)
+            return;
+        if (element.name == "key")
+        {
+            key = std::move(element.allText);
+        }
+        else if (element.name == "array" && key == "Categories")
+        {
+            for (const auto& word : element.children)
+                if (!word.allText.empty())
+                    categories.push_back(
+                        juce::String::fromUTF8(word.allText.data(), static_cast<int>(word.allText.size())).toLowerCase());
+            categoriesFound = true;
+        }
+    }
+
+    // p is at '<' followed by a name character. Only elements from depth 3 down keep their
+    // text; nothing above them reads it.
     bool readElement(Element& element, int depth)
     {
         if (depth > 8)
             return false;
+        const bool isFirstTopChild = depth == 2 && !topChildSeen;
+        if (depth == 2)
+            topChildSeen = true;
         ++p;
         const char* nameStart = p;
         while (p != end && isNameChar(static_cast<unsigned char>(*p)))
@@ -213,9 +216,16 @@ private:
                 Element child;
                 if (!readElement(child, depth + 1))
                     return false;
-                element.allText += child.allText;
-                if (depth <= 3)
-                    element.children.push_back(std::move(child));
+                if (depth >= 3)
+                {
+                    element.allText += child.allText;
+                    if (depth == 3)
+                        element.children.push_back(std::move(child));
+                }
+                else if (isFirstTopChild)
+                {
+                    take(child);
+                }
                 continue;
             }
 
@@ -275,13 +285,17 @@ private:
                 return false;
             if (unsure && !used)
                 return false;
-            if (used)
+            if (used && depth >= 3)
                 element.allText += run;
         }
     }
 
     const char* p;
     const char* end;
+    bool topChildSeen = false;
+    std::string key;
+    bool categoriesFound = false;
+    std::vector<juce::String> categories;
 };
 } // namespace
 

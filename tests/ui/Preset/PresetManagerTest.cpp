@@ -2,6 +2,7 @@
 #include <chrono>
 #include <thread>
 
+#include "PresetData.h"
 #include "PresetTestData.h"
 #include "PresetTestSupport.h"
 
@@ -946,4 +947,84 @@ TEST_F(ManagerFixture, FavouritesOfPresetsNotListedAreKept)
     find("OTHER", true)->setIsFavorite(false);
     manager->saveFavoritePresets();
     EXPECT_EQ(delegate.favoritesText, "GONE PACK/GONE\nUSER/ON ANOTHER DISK\n");
+}
+
+namespace
+{
+// Everything the library lists after start-up, as text: folders with their descriptions and
+// pictures, presets in order with their folder, entry and categories, and the current preset.
+juce::StringArray listing(const PresetManager& library)
+{
+    juce::StringArray lines;
+    for (auto* folder : library.directories)
+        lines.add("folder " + folder->name + " | " + juce::String(static_cast<int>(folder->packInfo.directoryType)) + " | "
+                  + folder->packInfo.name + " | " + folder->packInfo.description + " | "
+                  + folder->packInfo.webURL.toString(false) + " | " + (folder->packInfo.isVarnikPack ? "maker" : "-")
+                  + " | " + juce::String(folder->image.getWidth()) + "x" + juce::String(folder->image.getHeight()));
+    for (auto* preset : library.presets)
+    {
+        juce::String line = "preset " + preset->name + " | " + (preset->directory != nullptr ? preset->directory->name : "-")
+                            + " | " + juce::String(static_cast<int>(preset->kind)) + " | "
+                            + juce::String(preset->zipEntryIndex) + " |";
+        for (const auto& category : preset->categories)
+            line << " " << category;
+        lines.add(line);
+    }
+    lines.add("current " + (library.currentPreset != nullptr ? library.currentPreset->name : juce::String("-")));
+    return lines;
+}
+} // namespace
+
+// The archive read ahead on worker threads (as the plug-in's factory does while it builds the
+// kernel) gives the same library as the archive read by init, for the shipped library too.
+TEST(PresetManagerReadAhead, GivesTheSameLibraryAsReadingInInit)
+{
+    const std::pair<const char*, PresetManager::PresetsBinData> archives[] = {
+        {"test presets", testArchive()},
+        {"factory library", {PresetData::FactoryPresets_zip, PresetData::FactoryPresets_zipSize}}};
+    for (const auto& [label, archive] : archives)
+    {
+        SCOPED_TRACE(label);
+        TemporaryDocuments folders;
+        juce::StringArray listings[2];
+        juce::ValueTree loaded[2];
+        for (int readAhead = 0; readAhead < 2; ++readAhead)
+        {
+            TestDelegate delegate;
+            PresetManager library("kvprs", archive, "Electricity", new PresetParser());
+            delegate.manager = &library;
+            if (readAhead == 1)
+            {
+                library.startReadingFactoryArchive();
+                library.startReadingFactoryArchive(); // a second call changes nothing
+            }
+            library.init(&delegate, nullptr, delegate.defaults);
+            listings[readAhead] = listing(library);
+            loaded[readAhead] = delegate.state;
+        }
+        EXPECT_GE(listings[0].size(), 20);
+        EXPECT_TRUE(listings[0].contains("current ELECTRICITY"));
+        EXPECT_EQ(listings[1], listings[0]);
+        EXPECT_TRUE(loaded[1].isEquivalentTo(loaded[0]));
+    }
+}
+
+// A library dropped while its archive is still being read waits for the reading and frees it;
+// one without an archive has nothing to read ahead.
+TEST(PresetManagerReadAhead, DroppedWhileReadingOrWithoutArchive)
+{
+    TemporaryDocuments folders;
+    for (int i = 0; i < 4; ++i)
+    {
+        PresetManager library("kvprs", {PresetData::FactoryPresets_zip, PresetData::FactoryPresets_zipSize}, "Electricity",
+                              new PresetParser());
+        library.startReadingFactoryArchive();
+        EXPECT_EQ(library.directories.size(), 3u); // the lists change only in init
+    }
+    TestDelegate delegate;
+    PresetManager plain;
+    plain.startReadingFactoryArchive();
+    plain.init(&delegate, nullptr, delegate.defaults);
+    EXPECT_EQ(plain.directories.size(), 3u);
+    EXPECT_EQ(plain.presets.size(), 1u);
 }

@@ -1,3 +1,4 @@
+#include "PresetData.h"
 #include "PresetTestData.h"
 #include "Preset/PresetFileReader.h"
 #include "Preset/PresetParser.h"
@@ -67,6 +68,20 @@ TEST(QuickCategoryReaderTest, AgreesWithTheFullParse)
          std::nullopt},
         {"hello", std::nullopt},
         {"", std::nullopt},
+        // Only the root's first child counts; in it, the first array after the key.
+        {"<plist><dict><key>X</key></dict><dict><key>Categories</key><array><string>a</string></array></dict></plist>",
+         Names{}},
+        {"<plist><dict><key>Categories</key><array><string>a</string></array><key>Categories</key>"
+         "<array><string>b</string></array></dict></plist>",
+         Names{"a"}},
+        {"<plist><dict><key>Categories</key><key>Volume</key><array><string>a</string></array></dict></plist>", Names{}},
+        {"<plist><dict><array><string>a</string></array><key>Categories</key><real>1</real>"
+         "<array><string>B</string><string></string><string>c</string></array></dict></plist>",
+         Names{"b", "c"}},
+        {"<plist><dict><key>Categories</key><array><string>a</string><array><string>x</string></array></array></dict></plist>",
+         Names{"a", "x"}},
+        {"<plist><dict><key>Categories</key><array><string>a</string></array></dict><dict><key>Categories</key></plist>",
+         std::nullopt},
     };
     for (const auto& [text, expected] : cases)
     {
@@ -133,4 +148,26 @@ TEST(QuickCategoryReaderTest, CategoriesFromTextRefusesWhatTheReaderRefuses)
     EXPECT_EQ(parser.categoriesFromText(
                   "<plist><dict><!-- c --><key>Categories</key><array><string>&#65;</string></array></dict></plist>"),
               Names{"a"});
+}
+
+TEST(QuickCategoryReaderTest, ReadsTheShippedFactoryLibraryLikeTheFullParse)
+{
+    juce::MemoryInputStream stream(PresetData::FactoryPresets_zip, PresetData::FactoryPresets_zipSize, false);
+    juce::ZipFile archive(&stream, false);
+    int presets = 0, withCategories = 0;
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+    {
+        const auto name = archive.getEntry(i)->filename;
+        if (!name.endsWith(".kvprs"))
+            continue;
+        ++presets;
+        SCOPED_TRACE(name);
+        const auto text = PresetFileReader::readZipEntry(archive, i);
+        const auto quick = QuickCategoryReader::read(text);
+        ASSERT_TRUE(quick.has_value());
+        EXPECT_EQ(*quick, fullParse(text));
+        withCategories += quick->empty() ? 0 : 1;
+    }
+    EXPECT_EQ(presets, 389);
+    EXPECT_GT(withCategories, 0);
 }

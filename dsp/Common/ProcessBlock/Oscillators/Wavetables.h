@@ -9,10 +9,8 @@ namespace VarnikDSP
 // is the waveform built from harmonics 1 ... k, scaled so that its largest
 // absolute sample is exactly 1 (sub-table 0 is silence).
 //
-// The tables are built by additive synthesis on first use, once per process
-// and thread-safely. Building takes a few milliseconds, so the first call must
-// not happen on the audio thread: band-limited oscillators touch the tables in
-// their constructor.
+// The tables are constant data of the program, built at build time by additive synthesis
+// (WavetableBuilder); nothing is computed at run time and any thread may read them.
 namespace Wavetables
 {
 constexpr std::size_t subTableCount = 735;

@@ -1,9 +1,12 @@
 #include "ProcessBlock/Oscillators/Wavetables.h"
+#include "ProcessBlock/Oscillators/WavetableBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -141,4 +144,38 @@ TEST(Wavetables, BuiltOnceAndSharedAcrossThreads)
         EXPECT_EQ(saw[static_cast<std::size_t>(t)], sawtable());
     }
     EXPECT_NE(tritable(), sawtable());
+}
+
+// The program's copies are made at build time; a fresh build must give the same bits in
+// every sample (stale generated data or a changed builder shows here).
+TEST(Wavetables, StoredCopiesEqualAFreshBuildBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        const float* stored;
+        std::unique_ptr<float[]> (*build)();
+    };
+    const Case cases[] = { { "triangle", tritable(), &WavetableBuilder::buildTriangle },
+                           { "saw", sawtable(), &WavetableBuilder::buildSaw } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto fresh = c.build();
+        std::size_t differing = 0, first = Wavetables::tableLength;
+        for (std::size_t i = 0; i < Wavetables::tableLength; ++i)
+        {
+            std::uint32_t a, b;
+            std::memcpy(&a, c.stored + i, sizeof a);
+            std::memcpy(&b, fresh.get() + i, sizeof b);
+            if (a != b)
+            {
+                first = std::min(first, i);
+                ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0u) << "first at " << first;
+        // Aligned for vector loads of a whole sub-table.
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(c.stored) % 64, 0u);
+    }
 }
