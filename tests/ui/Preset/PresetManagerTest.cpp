@@ -953,8 +953,10 @@ namespace
 {
 // Everything the library lists after start-up, as text: folders with their descriptions and
 // pictures, presets in order with their folder, entry and categories, and the current preset.
-juce::StringArray listing(const PresetManager& library)
+juce::StringArray listing(PresetManager& library)
 {
+    // The background category scan may still be writing categories.
+    const std::lock_guard<std::recursive_mutex> lock(library.presetsLock);
     juce::StringArray lines;
     for (auto* folder : library.directories)
         lines.add("folder " + folder->name + " | " + juce::String(static_cast<int>(folder->packInfo.directoryType)) + " | "
