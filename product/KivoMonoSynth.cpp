@@ -205,16 +205,6 @@ bool KivoMonoSynth::checkIsComputing()
     return mustCompute;
 }
 
-float* KivoMonoSynth::parameterBuffer(unsigned long index) const
-{
-    return parameterBuffers != nullptr ? parameterBuffers->readBuffer(voiceIndex, index) : nullptr;
-}
-
-float* KivoMonoSynth::writableParameterBuffer(unsigned long index) const
-{
-    return parameterBuffers != nullptr ? parameterBuffers->getBuffer(voiceIndex, index) : nullptr;
-}
-
 void KivoMonoSynth::process(float* output, unsigned long frames, unsigned long channelOffset)
 {
     frames = std::min(frames, kMaxBlockFrames);

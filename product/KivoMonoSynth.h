@@ -5,6 +5,7 @@
 
 #include "MonoSynth.h"
 #include "Parameters/ModulationDestination.h"
+#include "Parameters/ParameterBufferList.h"
 #include "ProcessBlock/Filters/FilterStage.h"
 #include "ProcessBlock/Mix/Gain.h"
 #include "ProcessBlock/Modulation/ADSR.h"
@@ -51,9 +52,15 @@ public:
 
     // The voice's copy of a parameter's buffer in this render call (carries the routings' work),
     // for reading.
-    float* parameterBuffer(unsigned long index) const;
+    float* parameterBuffer(unsigned long index) const
+    {
+        return parameterBuffers != nullptr ? parameterBuffers->readBuffer(voiceIndex, index) : nullptr;
+    }
     // The same buffer for a block that writes into it.
-    float* writableParameterBuffer(unsigned long index) const;
+    float* writableParameterBuffer(unsigned long index) const
+    {
+        return parameterBuffers != nullptr ? parameterBuffers->getBuffer(voiceIndex, index) : nullptr;
+    }
 
     std::unique_ptr<FilterStage> filterStage;
     std::unique_ptr<Lfo> lfo;

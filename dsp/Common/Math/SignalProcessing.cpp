@@ -332,6 +332,12 @@ void TableReadKernel(const float* positions, const float* table, size_t tableLen
         hn::StoreU(y0, d, out + i);
         hn::StoreU(y1, d, out + i + lanes);
     }
+    // One whole vector left (an 8-frame call): straight from memory, no padded copy.
+    if (i + lanes <= n)
+    {
+        hn::StoreU(read(hn::LoadU(d, positions + i)), d, out + i);
+        i += lanes;
+    }
     for (; i < n; i += lanes)
     {
         const size_t count = std::min(lanes, n - i);
@@ -1345,6 +1351,11 @@ HWY_INLINE void TableReadMapped(const float* a, float s, const float* c, float t
         const auto y1 = read(hn::LoadU(d, a + i + lanes), offsetAt(i + lanes));
         hn::StoreU(y0, d, out + i);
         hn::StoreU(y1, d, out + i + lanes);
+    }
+    if (i + lanes <= n)
+    {
+        hn::StoreU(read(hn::LoadU(d, a + i), offsetAt(i)), d, out + i);
+        i += lanes;
     }
     for (; i < n; i += lanes)
     {

@@ -113,7 +113,7 @@ float* ParameterBufferList::refreshedCopy(ParameterBuffer* entry, unsigned long 
     return entry->copies[c];
 }
 
-float* ParameterBufferList::getBuffer(unsigned long voice, unsigned long index)
+float* ParameterBufferList::writableCopy(unsigned long voice, unsigned long index)
 {
     checkSize(index);
     ParameterBuffer* entry = buffers[index];

@@ -58,7 +58,24 @@ public:
     void writeAt(unsigned long index, float* data, bool changed, unsigned long frames);
     // The buffer a voice writes modulation into: its copy (refreshed at first use per render
     // call) or the ramper's buffer; null for an index that never delivered a buffer.
-    float* getBuffer(unsigned long voice, unsigned long index);
+    float* getBuffer(unsigned long voice, unsigned long index)
+    {
+        if (index < buffers.size())
+        {
+            ParameterBuffer* entry = buffers[index];
+            if (!entry->hasCopies)
+                return entry->data;
+            // Already refreshed in this call, or nothing to copy: only mark it written.
+            const unsigned long c = voice < entry->copyCount ? voice : 0;
+            if (entry->copied[c] || entry->data == nullptr)
+            {
+                entry->written[c] = true;
+                entry->cleanLength[c] = 0;
+                return entry->copies[c];
+            }
+        }
+        return writableCopy(voice, index);
+    }
     // The same buffer for a caller that only reads it.
     float* readBuffer(unsigned long voice, unsigned long index)
     {
@@ -91,6 +108,8 @@ public:
 private:
     // The entry's copy for `voice`, refreshed when this render call has not used it yet.
     float* refreshedCopy(ParameterBuffer* entry, unsigned long voice);
+    // getBuffer's slow path: grows the list or refreshes the copy, then marks it written.
+    float* writableCopy(unsigned long voice, unsigned long index);
 
     // Entries with copies, whose flags every render call resets.
     std::vector<ParameterBuffer*> copiedEntries;

@@ -37,6 +37,13 @@ inline uint32_t bitDifferences(const float* x, unsigned long n, uint32_t pattern
         d2 |= v2 ^ p;
         d3 |= v3 ^ p;
     }
+    // The rest a vector at a time: an 8-sample buffer needs no scalar step at all.
+    for (; i + 4 <= n; i += 4)
+    {
+        Lanes v;
+        std::memcpy(&v, x + i, sizeof v);
+        d0 |= v ^ p;
+    }
     const Lanes d = d0 | d1 | d2 | d3;
     differs = d[0] | d[1] | d[2] | d[3];
 #endif
@@ -95,6 +102,13 @@ inline bool allZero(const float* x, unsigned long n)
         std::memcpy(&v1, x + i + 4, sizeof v1);
         d0 |= v0 & mask;
         d1 |= v1 & mask;
+    }
+    if (i + 4 <= n)
+    {
+        Lanes v;
+        std::memcpy(&v, x + i, sizeof v);
+        d0 |= v & mask;
+        i += 4;
     }
     const Lanes d = d0 | d1;
     bits = d[0] | d[1] | d[2] | d[3];

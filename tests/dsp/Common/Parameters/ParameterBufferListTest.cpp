@@ -192,6 +192,33 @@ TEST(ParameterBufferList, CopiesAreOnlyCopiedAgainWhenStale)
     }
 }
 
+// A copy first read and then handed out for writing in the same call is written: the next call
+// copies it afresh, whichever voice or order took it.
+TEST(ParameterBufferList, WritingACopyAlreadyReadInTheCallMakesItStale)
+{
+    for (unsigned long voice : {0ul, 1ul, 4ul})
+    {
+        SCOPED_TRACE(voice);
+        ParameterBufferList list;
+        list.setModulatedParameters({{2, true}}, 2);
+        std::vector<float> ramp = block(1.0f, 8);
+        list.beginCall(8);
+        list.writeAt(2, ramp.data(), true, 8);
+        float* read = list.readBuffer(voice, 2);
+        float* written = list.getBuffer(voice, 2);
+        EXPECT_EQ(written, read);
+        written[0] = -1.0f;
+
+        // Handed out for writing as its first use in a call: copied afresh, and again after.
+        list.beginCall(8);
+        float* again = list.getBuffer(voice, 2);
+        EXPECT_EQ(again[0], 1.0f);
+        again[3] = -4.0f;
+        list.beginCall(8);
+        EXPECT_EQ(list.readBuffer(voice, 2)[3], 4.0f);
+    }
+}
+
 TEST(ParameterBufferList, RefreshEveryCallCopiesEvenCurrentCopies)
 {
     ParameterBufferList list;
