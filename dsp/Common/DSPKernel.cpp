@@ -31,6 +31,9 @@ float clampOrHigh(float value, float low, float high)
 
 DSPKernel::DSPKernel()
 {
+    // Before the subclass builds its blocks: until the kernels are chosen, every vector call asks
+    // Highway, which probes the CPU each time.
+    SignalProcessing::chooseVectorTarget();
     seedRandom();
 }
 

@@ -1230,34 +1230,20 @@ void biquad(const float* in, const float* coefficients, float* out, unsigned lon
     auto& s = *static_cast<AccelerateBiquadState*>(state);
     const float b0 = coefficients[0], b1 = coefficients[1], b2 = coefficients[2];
     const float a1 = coefficients[3], a2 = coefficients[4];
-    float* x = s.input.data();
-    float* y = s.output.data();
-
-    // The history holds one engine block; longer runs go through it in block-sized pieces.
-    while (n > 0)
+    float x2 = s.input[0], x1 = s.input[1], y2 = s.output[0], y1 = s.output[1];
+    // Each input sample is read before its output is written, so in and out may be one buffer.
+    for (unsigned long k = 0; k < n; ++k)
     {
-        const unsigned long m = std::min(n, AccelerateBiquadState::maxFrames);
-        std::memcpy(x + 2, in, m * sizeof(float));
-        float x2 = x[0], x1 = x[1], y2 = y[0], y1 = y[1];
-        for (unsigned long k = 2; k < m + 2; ++k)
-        {
-            const float x0 = x[k];
-            const float y0 = (b0 * x0 + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
-            y[k] = y0;
-            x2 = x1;
-            x1 = x0;
-            y2 = y1;
-            y1 = y0;
-        }
-        std::memcpy(out, y + 2, m * sizeof(float));
-        x[0] = x[m];
-        x[1] = x[m + 1];
-        y[0] = y[m];
-        y[1] = y[m + 1];
-        in += m;
-        out += m;
-        n -= m;
+        const float x0 = in[k];
+        const float y0 = (b0 * x0 + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+        out[k] = y0;
+        x2 = x1;
+        x1 = x0;
+        y2 = y1;
+        y1 = y0;
     }
+    s.input = {x2, x1};
+    s.output = {y2, y1};
 }
 
 BiquadState* biquad_createState()

@@ -17,8 +17,6 @@ AccelerateBiquadState::AccelerateBiquadState()
     output.fill(0.0f);
 }
 
-// Only the carried history matters: every call overwrites elements 2 onward before reading them.
-// Zeroing the whole 4098-sample history made each voice clear cost about a millisecond.
 void AccelerateBiquadState::clear()
 {
     input[0] = input[1] = 0.0f;

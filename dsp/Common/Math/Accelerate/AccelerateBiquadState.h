@@ -4,20 +4,17 @@
 
 #include <array>
 
-// Direct-form-I history laid out for the two-pole two-zero routine: elements 0 and 1 carry the
-// last two samples of the previous call, elements 2 onward receive the current call.
+// Direct-form-I history of the two-pole two-zero routine: the last two input and output samples
+// of the previous call, oldest first.
 class AccelerateBiquadState : public BiquadState
 {
 public:
-    static constexpr unsigned long maxFrames = 4096;
-    static constexpr unsigned long historyLength = maxFrames + 2;
-
     AccelerateBiquadState();
     ~AccelerateBiquadState() override = default;
 
     void clear() override;
     void clearBadStateValue() override;
 
-    std::array<float, historyLength> input;
-    std::array<float, historyLength> output;
+    std::array<float, 2> input;
+    std::array<float, 2> output;
 };

@@ -131,7 +131,7 @@ TEST(Biquad, SplitCallsContinueSeamlessly)
         EXPECT_EQ(out, expected);
     }
 
-    // A run longer than one engine block goes through in pieces with the same result.
+    // A run longer than one engine block gives the same result as the same run in pieces.
     const auto longRun = makeState();
     std::vector<float> out(6000);
     SP::biquad(in.data(), k.data(), out.data(), 6000, longRun.get());
@@ -169,7 +169,7 @@ TEST(Biquad, StateCarriesTheLastTwoSamples)
     EXPECT_EQ(h.output[1], out[4]);
 
     state->clear();
-    // The carried samples are gone; the rest of the history is scratch for the next call.
+    // The carried samples are gone.
     for (int i = 0; i < 2; ++i)
     {
         EXPECT_EQ(h.input[i], 0.0f);
