@@ -368,10 +368,8 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, UnisonPitches& cache, un
     float* baseFm = unisonBaseFm.data();
     bool basesDone = false;
     auto computeBases = [&] {
-        SignalProcessing::mul_s_add(octave1, 12.0f, pitch, base1, count);
-        SignalProcessing::add(base1, fine1, base1, count);
-        SignalProcessing::mul_s_add(octave2, 12.0f, pitch, base2, count);
-        SignalProcessing::add(base2, fine2, base2, count);
+        SignalProcessing::mul_s_add_add(octave1, 12.0f, pitch, fine1, base1, count);
+        SignalProcessing::mul_s_add_add(octave2, 12.0f, pitch, fine2, base2, count);
         SignalProcessing::mul_s_add(fmOctave, 12.0f, pitch, baseFm, count);
         basesDone = true;
     };

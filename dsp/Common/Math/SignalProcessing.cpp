@@ -1493,6 +1493,11 @@ void AddMulScalarExpMulScalarKernel(const float* a, const float* b, float s, flo
 #endif
 }
 #undef QUARZEL_FUSED_EXP
+
+void MulScalarAddAddKernel(const float* a, float s, const float* c, const float* e, float* out, size_t n)
+{
+    Map(out, n, [s](auto d, auto x, auto z, auto w) { return hn::Add(hn::MulAdd(x, hn::Set(d, s), z), w); }, a, c, e);
+}
 }  // namespace SignalProcessing::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -1500,10 +1505,16 @@ HWY_AFTER_NAMESPACE();
 namespace SignalProcessing
 {
 HWY_EXPORT(AddMulScalarExpMulScalarKernel);
+HWY_EXPORT(MulScalarAddAddKernel);
 
 void add_mul_s_exp_mul_s(const float* a, const float* b, float s, float t, float* out, unsigned long n)
 {
     DISPATCH(AddMulScalarExpMulScalarKernel)(a, b, s, t, out, n);
+}
+
+void mul_s_add_add(const float* a, float s, const float* c, const float* e, float* out, unsigned long n)
+{
+    DISPATCH(MulScalarAddAddKernel)(a, s, c, e, out, n);
 }
 }  // namespace SignalProcessing
 #endif  // HWY_ONCE

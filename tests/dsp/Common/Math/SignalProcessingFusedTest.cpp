@@ -142,4 +142,24 @@ TEST_P(FusedTest, NotesToHertzIsTheSumScaledExponentiatedAndScaled)
     }
 }
 
+TEST_P(FusedTest, OctaveNotesAreTheProductSumThenTheFineSum)
+{
+    std::mt19937 rng(6);
+    for (unsigned long n : testLengths())
+    {
+        SCOPED_TRACE(n);
+        const std::vector<float> a = inputs(n, 4.0f, rng), c = inputs(n, 128.0f, rng), e = inputs(n, 1.0f, rng);
+        for (float s : {12.0f, 0.1f})
+        {
+            std::vector<float> expected(n), got(n), inPlace = a;
+            SP::mul_s_add(a.data(), s, c.data(), expected.data(), n);
+            SP::add(expected.data(), e.data(), expected.data(), n);
+            SP::mul_s_add_add(a.data(), s, c.data(), e.data(), got.data(), n);
+            EXPECT_TRUE(sameResults(got, expected)) << s;
+            SP::mul_s_add_add(inPlace.data(), s, c.data(), e.data(), inPlace.data(), n);
+            EXPECT_TRUE(sameResults(inPlace, expected)) << s;
+        }
+    }
+}
+
 QUARZEL_VECTOR_TARGETS(FusedTest);
