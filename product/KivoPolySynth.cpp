@@ -16,11 +16,10 @@ using K = KivoParameterList;
 constexpr float maximumSilentFmFrequency = 1.0e30f;
 
 // Note number to Hz, 8.1758 x 2^(n / 12) (notes and out may be one buffer).
-void notesToHertz(const float* notes, float* out, unsigned long n)
+// Hz of the notes (plus offsets, when given).
+void notesToHertz(const float* notes, const float* offsets, float* out, unsigned long n)
 {
-    SignalProcessing::mul_s(notes, 0.0577622652053833f, out, n);
-    SignalProcessing::exp(out, out, n);
-    SignalProcessing::mul_s(out, 8.175799369812012f, out, n);
+    SignalProcessing::add_mul_s_exp_mul_s(notes, offsets, 0.0577622652053833f, 8.175799369812012f, out, n);
 }
 
 // Every one of the buffers repeats its first sample bit for bit over n (>= 1) samples, as
@@ -369,22 +368,14 @@ void KivoPolySynth::computeUnison(KivoMonoSynth& voice, UnisonPitches& cache, un
     float* baseFm = unisonBaseFm.data();
     bool basesDone = false;
     auto computeBases = [&] {
-        SignalProcessing::mul_s_add(octave1, 12.0f, pitch, base1, count);
-        SignalProcessing::add(base1, fine1, base1, count);
-        SignalProcessing::mul_s_add(octave2, 12.0f, pitch, base2, count);
-        SignalProcessing::add(base2, fine2, base2, count);
+        SignalProcessing::mul_s_add_add(octave1, 12.0f, pitch, fine1, base1, count);
+        SignalProcessing::mul_s_add_add(octave2, 12.0f, pitch, fine2, base2, count);
         SignalProcessing::mul_s_add(fmOctave, 12.0f, pitch, baseFm, count);
         basesDone = true;
     };
     // Hz of copy k from its base: the base plus, from copy 1 on, the detune.
     auto copyToHertz = [&](const float* base, unsigned long k, float* out) {
-        if (k >= 1)
-        {
-            SignalProcessing::add(base, detuned, out, count);
-            notesToHertz(out, out, count);
-        }
-        else
-            notesToHertz(base, out, count);
+        notesToHertz(base, k >= 1 ? detuned : nullptr, out, count);
         fillRest(out);
     };
 

@@ -1439,3 +1439,80 @@ void tableRead_mul_s_add_s(const float* a, float s, float t, const float* table,
 }
 }  // namespace SignalProcessing
 #endif  // HWY_ONCE
+
+// ---- Fused control-signal kernels ------------------------------------------------------------
+// Note numbers to frequencies in one pass: exp((a [+ b]) * s) * t, each element rounded as add,
+// mul_s, exp and mul_s in turn round it.
+HWY_BEFORE_NAMESPACE();
+namespace SignalProcessing::HWY_NAMESPACE
+{
+#if HWY_TARGET == HWY_AVX2
+#define QUARZEL_FUSED_EXP Sleef_expf8_u10avx2
+#elif HWY_TARGET == HWY_SSE4
+#define QUARZEL_FUSED_EXP Sleef_expf4_u10sse4
+#elif HWY_TARGET == HWY_SSSE3
+#define QUARZEL_FUSED_EXP Sleef_expf4_u10sse2
+#endif
+
+void AddMulScalarExpMulScalarKernel(const float* a, const float* b, float s, float t, float* out, size_t n)
+{
+#ifdef QUARZEL_FUSED_EXP
+    const DF d;
+    const size_t lanes = hn::Lanes(d);
+    const VF vs = hn::Set(d, s);
+    const VF vt = hn::Set(d, t);
+    auto hertz = [&](VF x) { return hn::Mul(VF{QUARZEL_FUSED_EXP(hn::Mul(x, vs).raw)}, vt); };
+    size_t i = 0;
+    if (b != nullptr)
+        for (; i + lanes <= n; i += lanes)
+            hn::StoreU(hertz(hn::Add(hn::LoadU(d, a + i), hn::LoadU(d, b + i))), d, out + i);
+    else
+        for (; i + lanes <= n; i += lanes)
+            hn::StoreU(hertz(hn::LoadU(d, a + i)), d, out + i);
+    if (i == n)
+        return;
+    // The tail in a zero-padded vector; lanes do not affect each other.
+    const size_t count = n - i;
+    HWY_ALIGN float tail[HWY_MAX_BYTES / sizeof(float)] = {};
+    for (size_t k = 0; k < count; ++k)
+        tail[k] = b != nullptr ? a[i + k] + b[i + k] : a[i + k];
+    hn::Store(hertz(hn::Load(d, tail)), d, tail);
+    std::memcpy(out + i, tail, count * sizeof(float));
+#else
+    if (b != nullptr)
+    {
+        AddKernel(a, b, out, n);
+        a = out;
+    }
+    MulScalarKernel(a, s, out, n);
+    ExpKernel(out, out, n);
+    MulScalarKernel(out, t, out, n);
+#endif
+}
+#undef QUARZEL_FUSED_EXP
+
+void MulScalarAddAddKernel(const float* a, float s, const float* c, const float* e, float* out, size_t n)
+{
+    Map(out, n, [s](auto d, auto x, auto z, auto w) { return hn::Add(hn::MulAdd(x, hn::Set(d, s), z), w); }, a, c, e);
+}
+}  // namespace SignalProcessing::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace SignalProcessing
+{
+HWY_EXPORT(AddMulScalarExpMulScalarKernel);
+HWY_EXPORT(MulScalarAddAddKernel);
+
+void add_mul_s_exp_mul_s(const float* a, const float* b, float s, float t, float* out, unsigned long n)
+{
+    DISPATCH(AddMulScalarExpMulScalarKernel)(a, b, s, t, out, n);
+}
+
+void mul_s_add_add(const float* a, float s, const float* c, const float* e, float* out, unsigned long n)
+{
+    DISPATCH(MulScalarAddAddKernel)(a, s, c, e, out, n);
+}
+}  // namespace SignalProcessing
+#endif  // HWY_ONCE
+// ---- End of fused control-signal kernels -----------------------------------------------------

@@ -131,3 +131,13 @@ void tableRead_mul_s_add(const float* a, float s, const float* c, const float* t
 void tableRead_mul_s_add_s(const float* a, float s, float t, const float* table, unsigned long tableLength,
                            float* out, unsigned long n);
 }  // namespace SignalProcessing
+
+// ---- Fused control-signal kernels ----
+namespace SignalProcessing
+{
+// exp((a + b) * s) * t, or exp(a * s) * t when b is null: each element rounds exactly as add,
+// mul_s, exp and mul_s in turn would round it.
+void add_mul_s_exp_mul_s(const float* a, const float* b, float s, float t, float* out, unsigned long n);
+// (a * s + c) + e: each element rounds as mul_s_add, then add.
+void mul_s_add_add(const float* a, float s, const float* c, const float* e, float* out, unsigned long n);
+}  // namespace SignalProcessing

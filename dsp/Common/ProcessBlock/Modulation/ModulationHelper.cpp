@@ -28,9 +28,7 @@ bool isSilent(const float* values, unsigned long n)
 
 void ModulationHelper::notesToHertz(float* values, unsigned long n)
 {
-    SignalProcessing::mul_s(values, noteToHertzFactor, values, n);
-    SignalProcessing::exp(values, values, n);
-    SignalProcessing::mul_s(values, noteZeroHertz, values, n);
+    SignalProcessing::add_mul_s_exp_mul_s(values, nullptr, noteToHertzFactor, noteZeroHertz, values, n);
 }
 
 void ModulationHelper::hertzToNotes(float* values, unsigned long n)

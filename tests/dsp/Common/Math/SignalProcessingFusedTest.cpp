@@ -111,4 +111,55 @@ TEST_P(FusedTest, MappedTableReadsAreThePositionsThenTheRead)
     }
 }
 
+TEST_P(FusedTest, NotesToHertzIsTheSumScaledExponentiatedAndScaled)
+{
+    std::mt19937 rng(5);
+    for (unsigned long n : testLengths())
+    {
+        SCOPED_TRACE(n);
+        // Notes across and beyond the audible range, with offsets such as detune and fine tune.
+        const std::vector<float> a = inputs(n, 200.0f, rng), b = inputs(n, 24.0f, rng);
+        for (const auto& [s, t] : {std::pair{0.0577622652053833f, 8.175799369812012f}, std::pair{-0.37f, 3.0f}})
+        {
+            std::vector<float> expected(n), got(n), inPlace = a;
+            SP::add(a.data(), b.data(), expected.data(), n);
+            SP::mul_s(expected.data(), s, expected.data(), n);
+            SP::exp(expected.data(), expected.data(), n);
+            SP::mul_s(expected.data(), t, expected.data(), n);
+            SP::add_mul_s_exp_mul_s(a.data(), b.data(), s, t, got.data(), n);
+            EXPECT_TRUE(sameResults(got, expected)) << s;
+            SP::add_mul_s_exp_mul_s(inPlace.data(), b.data(), s, t, inPlace.data(), n);
+            EXPECT_TRUE(sameResults(inPlace, expected)) << s;
+
+            std::vector<float> alone(n);
+            SP::mul_s(a.data(), s, alone.data(), n);
+            SP::exp(alone.data(), alone.data(), n);
+            SP::mul_s(alone.data(), t, alone.data(), n);
+            inPlace = a;
+            SP::add_mul_s_exp_mul_s(inPlace.data(), nullptr, s, t, inPlace.data(), n);
+            EXPECT_TRUE(sameResults(inPlace, alone)) << s;
+        }
+    }
+}
+
+TEST_P(FusedTest, OctaveNotesAreTheProductSumThenTheFineSum)
+{
+    std::mt19937 rng(6);
+    for (unsigned long n : testLengths())
+    {
+        SCOPED_TRACE(n);
+        const std::vector<float> a = inputs(n, 4.0f, rng), c = inputs(n, 128.0f, rng), e = inputs(n, 1.0f, rng);
+        for (float s : {12.0f, 0.1f})
+        {
+            std::vector<float> expected(n), got(n), inPlace = a;
+            SP::mul_s_add(a.data(), s, c.data(), expected.data(), n);
+            SP::add(expected.data(), e.data(), expected.data(), n);
+            SP::mul_s_add_add(a.data(), s, c.data(), e.data(), got.data(), n);
+            EXPECT_TRUE(sameResults(got, expected)) << s;
+            SP::mul_s_add_add(inPlace.data(), s, c.data(), e.data(), inPlace.data(), n);
+            EXPECT_TRUE(sameResults(inPlace, expected)) << s;
+        }
+    }
+}
+
 QUARZEL_VECTOR_TARGETS(FusedTest);
