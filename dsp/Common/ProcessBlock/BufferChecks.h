@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -116,6 +117,37 @@ inline bool allZero(const float* x, unsigned long n)
     for (; i < n; ++i)
         bits |= bitsOf(x[i]) & 0x7FFFFFFFu;
     return bits == 0;
+}
+
+// bitDifferences of `count` buffers against their own patterns, OR-ed, in one pass over all of
+// them: cheaper than one scan each on short calls.
+inline uint32_t bitDifferencesOfEach(const float* const* x, const uint32_t* patterns, std::size_t count,
+                                     unsigned long n)
+{
+    uint32_t differs = 0;
+    unsigned long i = 0;
+#if defined(__GNUC__)
+    typedef uint32_t Lanes __attribute__((vector_size(16)));
+    Lanes d = {0, 0, 0, 0};
+    for (; i + 4 <= n; i += 4)
+    {
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            Lanes v;
+            std::memcpy(&v, x[k] + i, sizeof v);
+            const uint32_t f = patterns[k];
+            const Lanes pattern = {f, f, f, f};
+            d |= v ^ pattern;
+        }
+    }
+    differs = d[0] | d[1] | d[2] | d[3];
+#endif
+    for (; i < n; ++i)
+    {
+        for (std::size_t k = 0; k < count; ++k)
+            differs |= bitsOf(x[k][i]) ^ patterns[k];
+    }
+    return differs;
 }
 
 // Every one of n samples is below limit; a NaN never is.

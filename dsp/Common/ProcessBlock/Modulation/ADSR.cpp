@@ -42,29 +42,7 @@ bool allHoldStill(const float* const (&candidates)[maximum], unsigned long n)
             differs |= BufferChecks::bitDifferences(x[k], n, first[k]);
         return differs == 0;
     }
-    unsigned long i = 0;
-#if defined(__GNUC__)
-    typedef uint32_t Lanes __attribute__((vector_size(16)));
-    Lanes d = {0, 0, 0, 0};
-    for (; i + 4 <= n; i += 4)
-    {
-        for (std::size_t k = 0; k < count; ++k)
-        {
-            Lanes v;
-            std::memcpy(&v, x[k] + i, sizeof v);
-            const uint32_t f = first[k];
-            const Lanes pattern = {f, f, f, f};
-            d |= v ^ pattern;
-        }
-    }
-    differs = d[0] | d[1] | d[2] | d[3];
-#endif
-    for (; i < n; ++i)
-    {
-        for (std::size_t k = 0; k < count; ++k)
-            differs |= BufferChecks::bitsOf(x[k][i]) ^ first[k];
-    }
-    return differs == 0;
+    return BufferChecks::bitDifferencesOfEach(x, first, count, n) == 0;
 }
 
 // Clamps to lower ... upper; a NaN sum takes the upper bound, then the lower one.

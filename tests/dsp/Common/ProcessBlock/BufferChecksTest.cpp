@@ -86,3 +86,32 @@ TEST(BufferChecksTest, AllZeroTakesEitherSignAndRejectsAnythingElse)
         }
     }
 }
+
+// Several buffers against their own patterns in one pass: one odd sample in any of them, at any
+// place, is found and gives the bits the single scans give.
+TEST(BufferChecksTest, BitDifferencesOfEachFindsAnOddSampleInAnyBuffer)
+{
+    const float patterns[] = {0.0f, 1.0f, -3.5f};
+    const uint32_t patternBits[] = {bits(0.0f), bits(1.0f), bits(-3.5f)};
+    const float odd[] = {-0.0f, std::nextafter(1.0f, 2.0f), 1e-42f};
+    for (unsigned long n : lengths)
+    {
+        std::vector<std::vector<float>> x;
+        for (float p : patterns)
+            x.emplace_back(n, p);
+        const float* buffers[] = {x[0].data(), x[1].data(), x[2].data()};
+        EXPECT_EQ(BufferChecks::bitDifferencesOfEach(buffers, patternBits, 3, n), 0u) << n;
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            for (unsigned long at = 0; at < n; ++at)
+            {
+                x[k].assign(n, patterns[k]);
+                x[k][at] = odd[k];
+                EXPECT_EQ(BufferChecks::bitDifferencesOfEach(buffers, patternBits, 3, n),
+                          referenceDifferences(x[k], patternBits[k]))
+                    << "buffer " << k << " length " << n << " at " << at;
+                x[k].assign(n, patterns[k]);
+            }
+        }
+    }
+}
