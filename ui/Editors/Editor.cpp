@@ -350,11 +350,7 @@ void Editor::updateUndoAndRedoStatus()
 void Editor::updatePresetsList()
 {
     header->setPresets(presetManager->filterPresets());
-    Preset* selected = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
-        selected = presetManager->selectedPreset;
-    }
+    Preset* selected = presetManager->getSelectedPreset();
     if (selected != nullptr)
         header->selectPreset(selected);
 }
@@ -362,11 +358,7 @@ void Editor::updatePresetsList()
 void Editor::refreshPresetsAfterChange()
 {
     header->setPresets(presetManager->filterPresets());
-    Preset* selected = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
-        selected = presetManager->selectedPreset;
-    }
+    Preset* selected = presetManager->getSelectedPreset();
     header->selectPreset(selected);
 }
 
@@ -374,11 +366,7 @@ void Editor::setPreset(Preset* preset)
 {
     if (!presetManager->setPreset(preset))
         return;
-    Preset* selected = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
-        selected = presetManager->selectedPreset;
-    }
+    Preset* selected = presetManager->getSelectedPreset();
     if (selected != nullptr)
         header->selectPreset(selected);
 }
@@ -387,11 +375,7 @@ void Editor::setPreset(juce::String name)
 {
     if (!presetManager->setPreset(name, true))
         return;
-    Preset* selected = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
-        selected = presetManager->selectedPreset;
-    }
+    Preset* selected = presetManager->getSelectedPreset();
     if (selected != nullptr)
         header->selectPreset(selected);
 }

@@ -869,3 +869,9 @@ void PresetManager::parameterHasChanged()
     presetModified = true;
     presetNameNeedsUpdate = true;
 }
+
+Preset* PresetManager::getSelectedPreset()
+{
+    const std::lock_guard<std::recursive_mutex> lock(presetsLock);
+    return selectedPreset;
+}

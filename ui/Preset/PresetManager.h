@@ -94,6 +94,8 @@ public:
     juce::String createPresetFile(juce::String name);
     // The listed user preset read from the file at `path`, or null.
     Preset* findUserPresetByFile(const juce::String& path);
+    // selectedPreset, read under presetsLock.
+    Preset* getSelectedPreset();
     // Deletes the legacy folder's presets of that name (any case).
     void removeFileFromLegacyLocationIfNeeded(juce::String name);
     // Deletes the file a user preset was read from. False when it is not a user preset, its

@@ -280,11 +280,7 @@ void PluginHeader::onChangePresetClick(bool next)
 {
     if (presetManager == nullptr)
         return;
-    Preset* selected = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(presetManager->presetsLock);
-        selected = presetManager->selectedPreset;
-    }
+    Preset* selected = presetManager->getSelectedPreset();
     if (next)
         presetBrowser->nextPreset(selected);
     else

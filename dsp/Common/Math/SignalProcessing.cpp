@@ -860,6 +860,16 @@ std::atomic<size_t> chosenTarget{0};
 
 #define DISPATCH(FUNC_NAME) (*(HWY_DISPATCH_TABLE(FUNC_NAME)[chosenTarget.load(std::memory_order_relaxed)]))
 
+namespace
+{
+// Tables the vector table reads take: two entries or more, and short enough for exact float
+// indices.
+bool vectorReadTakes(unsigned long tableLength)
+{
+    return tableLength >= 2 && tableLength <= (1ul << 24);
+}
+}  // namespace
+
 void init()
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -1078,7 +1088,7 @@ void tableRead(const float* positions, const float* table, unsigned long tableLe
         clear(out, n);
         return;
     }
-    if (tableLength >= 2 && tableLength <= (1ul << 24))
+    if (vectorReadTakes(tableLength))
     {
         DISPATCH(TableReadKernel)(positions, table, tableLength, out, n);
         return;
@@ -1408,7 +1418,7 @@ void add_frac(const float* a, const float* b, float* out, unsigned long n)
 void tableRead_mul_s_add(const float* a, float s, const float* c, const float* table, unsigned long tableLength,
                          float* out, unsigned long n)
 {
-    if (tableLength >= 2 && tableLength <= (1ul << 24))
+    if (vectorReadTakes(tableLength))
     {
         DISPATCH(TableReadMulAddKernel)(a, s, c, table, tableLength, out, n);
         return;
@@ -1425,7 +1435,7 @@ void tableRead_mul_s_add(const float* a, float s, const float* c, const float* t
 void tableRead_mul_s_add_s(const float* a, float s, float t, const float* table, unsigned long tableLength,
                            float* out, unsigned long n)
 {
-    if (tableLength >= 2 && tableLength <= (1ul << 24))
+    if (vectorReadTakes(tableLength))
     {
         DISPATCH(TableReadMulAddScalarKernel)(a, s, t, table, tableLength, out, n);
         return;
