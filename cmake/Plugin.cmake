@@ -14,6 +14,7 @@ juce_add_plugin(Quarzel
   COPY_PLUGIN_AFTER_BUILD FALSE
   VST3_CATEGORIES Instrument Synth
   FORMATS VST3)
+include(${CMAKE_CURRENT_LIST_DIR}/StateGuards.cmake)
 
 file(GLOB_RECURSE quarzel_ui_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/ui/*.cpp)
 target_sources(Quarzel PRIVATE ${quarzel_ui_sources} ${QUARZEL_PRODUCT_JUCE_SOURCES})

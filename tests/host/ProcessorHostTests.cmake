@@ -53,3 +53,22 @@ if(Python3_Interpreter_FOUND)
     ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
     ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
 endif()
+
+# A damaged size in JUCE's private-data trailer (a bit flip in a project) is harmless: the
+# sizes that crashed hosts, sizes just past what fits and random ones (a new seed each run,
+# printed; -DSEED=n repeats one) restore the plug-in's own state as if the trailer were intact.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME host.processor.damaged_trailers_restore_the_state
+    COMMAND ${CMAKE_COMMAND} -DHOST=$<TARGET_FILE:QuarzelHost> -DBUNDLE=${QUARZEL} -DPYTHON=${Python3_EXECUTABLE}
+            -DMAKER=${CMAKE_CURRENT_LIST_DIR}/scripts/make_damaged_trailers.py
+            -DEDITED=processor-edited.state -DFRESH=processor-fresh.state -DOUT=${HOST_OUT}/processor-damaged-trailers
+            -P ${CMAKE_CURRENT_LIST_DIR}/scripts/CheckDamagedTrailers.cmake
+    WORKING_DIRECTORY ${HOST_OUT})
+  set_tests_properties(host.processor.damaged_trailers_restore_the_state PROPERTIES
+    LABELS host
+    TIMEOUT 300
+    FIXTURES_REQUIRED processor_states
+    ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
+    ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+
+endif()
