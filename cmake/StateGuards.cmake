@@ -32,3 +32,7 @@ target_sources(Quarzel_VST3 PRIVATE ${quarzel_patched_wrapper})
 set_source_files_properties(${quarzel_patched_wrapper}
   TARGET_DIRECTORY Quarzel_VST3 PROPERTIES INCLUDE_DIRECTORIES ${quarzel_vst3_client}/VST3)
 
+# The settings file is unpacked with zlib itself, which tells a whole stream (end reached,
+# checksum good) from a cut or corrupt one; JUCE's decompressor stream does not say.
+find_package(ZLIB REQUIRED)
+target_link_libraries(Quarzel PRIVATE ZLIB::ZLIB)

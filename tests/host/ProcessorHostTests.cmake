@@ -71,4 +71,16 @@ if(Python3_Interpreter_FOUND)
     ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
     ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
 
+  # The settings file in a home of its own: a pipe at its path and a file that unpacks to far
+  # more than any settings are set aside, and the instance starts at once.
+  add_test(NAME host.processor.settings_file_guards
+    COMMAND ${CMAKE_COMMAND} -DHOST=$<TARGET_FILE:QuarzelHost> -DBUNDLE=${QUARZEL} -DPYTHON=${Python3_EXECUTABLE}
+            -DHOME=${CMAKE_BINARY_DIR}/test-home-settings
+            -P ${CMAKE_CURRENT_LIST_DIR}/scripts/CheckSettingsGuards.cmake
+    WORKING_DIRECTORY ${HOST_OUT})
+  set_tests_properties(host.processor.settings_file_guards PROPERTIES
+    LABELS host
+    TIMEOUT 300
+    ENVIRONMENT "QUARZEL_DISABLE_WEB_FETCH=1"
+    ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
 endif()

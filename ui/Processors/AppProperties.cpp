@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "Processors/SettingsFileReader.h"
+
 juce::PropertiesFile::Options AppProperties::makeOptions()
 {
     juce::PropertiesFile::Options options;
@@ -33,28 +35,35 @@ juce::File AppProperties::getSettingsFile()
 #endif
 }
 
+bool AppProperties::setAside(const juce::File& file)
+{
+    const auto aside = file.getSiblingFile(file.getFileNameWithoutExtension() + " (unreadable)" + file.getFileExtension())
+                           .getNonexistentSibling(false);
+    return file.moveFileTo(aside);
+}
+
 AppProperties::AppProperties()
 {
     const auto file = getSettingsFile();
     const auto legacy = getLegacySettingsFile();
-    // Settings written where earlier versions kept them move over once.
-    if (file != legacy && !file.exists() && legacy.existsAsFile())
+    juce::StringPairArray values;
+    // Settings written where earlier versions kept them move over once, when they read whole.
+    if (file != legacy && !file.exists() && SettingsFileReader::read(legacy, values) == SettingsFileReader::Result::complete)
         if (file.getParentDirectory().createDirectory().wasOk())
             legacy.copyFileTo(file);
 
-    propertiesFile = std::make_unique<juce::PropertiesFile>(file, makeOptions());
-    if (!propertiesFile->isValidFile() && file.exists())
+    values.clear();
+    if (SettingsFileReader::read(file, values) == SettingsFileReader::Result::damaged && !setAside(file))
     {
-        // A file we cannot read may still matter to someone: it is kept aside, never replaced.
-        const auto aside = file.getSiblingFile(file.getFileNameWithoutExtension() + " (unreadable)" + file.getFileExtension())
-                               .getNonexistentSibling(false);
-        if (!file.moveFileTo(aside))
-        {
-            // It stays where it is; this instance does not write over it.
-            unreadable = true;
-            return;
-        }
-        propertiesFile = std::make_unique<juce::PropertiesFile>(file, makeOptions());
+        // It stays where it is; this instance neither reads nor writes it.
+        unreadable = true;
+        return;
+    }
+    propertiesFile = std::make_unique<juce::PropertiesFile>(file, makeOptions());
+    {
+        // Exactly what was checked, whatever the framework's own read found.
+        const juce::ScopedLock lock(propertiesFile->getLock());
+        propertiesFile->getAllProperties() = values;
     }
     propertiesFile->setValue(startUpKey, applicationName);
     propertiesFile->saveIfNeeded();
@@ -74,6 +83,30 @@ juce::String AppProperties::retrieveFavoritePresets()
 {
     if (propertiesFile == nullptr || unreadable)
         return {};
-    propertiesFile->reload();
+    const auto file = propertiesFile->getFile();
+    juce::StringPairArray values;
+    switch (SettingsFileReader::read(file, values))
+    {
+        case SettingsFileReader::Result::complete:
+        {
+            // As the framework reloads: entries of the file replace those in memory.
+            const juce::ScopedLock lock(propertiesFile->getLock());
+            for (int i = 0; i < values.size(); ++i)
+                propertiesFile->getAllProperties().set(values.getAllKeys()[i], values.getAllValues()[i]);
+            break;
+        }
+        case SettingsFileReader::Result::missing:
+            break;
+        case SettingsFileReader::Result::damaged:
+            // Damaged since we read it: kept aside, and what this instance holds is written
+            // anew; nothing of the damaged file is taken.
+            if (!setAside(file))
+            {
+                unreadable = true;
+                return {};
+            }
+            propertiesFile->save();
+            break;
+    }
     return propertiesFile->getValue(favoritesKey, {});
 }

@@ -15,8 +15,10 @@ public:
     static constexpr const char* startUpKey = "Product";
     static constexpr const char* favoritesKey = "FavoritePresets";
 
-    // Opens (or creates) the file and writes the start-up entry. A file that cannot be read is
-    // first moved aside (" (unreadable)" before its extension), so nothing of it is lost.
+    // Opens (or creates) the file and writes the start-up entry. A file that cannot be read
+    // whole (see SettingsFileReader: damaged, too large, not a regular file) is first moved
+    // aside (" (unreadable)" before its extension), so nothing of it is lost and nothing of it
+    // is written back.
     AppProperties();
     ~AppProperties();
 
@@ -24,7 +26,8 @@ public:
     AppProperties& operator=(const AppProperties&) = delete;
 
     void saveFavoritePresets(juce::String text);
-    // Reloads the file first: another instance may have written it since.
+    // Reloads the file first: another instance may have written it since. A file damaged
+    // since is moved aside as above and replaced by what this instance holds.
     juce::String retrieveFavoritePresets();
 
     // Where the file lives for the current user: on Linux in the XDG configuration folder
@@ -35,6 +38,8 @@ public:
 
 private:
     static juce::PropertiesFile::Options makeOptions();
+    // Moves `file` to "<name> (unreadable)<extension>" beside it, never over an earlier one.
+    static bool setAside(const juce::File& file);
 
     std::unique_ptr<juce::PropertiesFile> propertiesFile;
     // The file could not be read nor moved aside: this instance leaves it alone.

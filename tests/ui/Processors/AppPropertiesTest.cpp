@@ -1,5 +1,17 @@
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "ProcessorTestSupport.h"
 #include "Processors/AppProperties.h"
+#include "Processors/SettingsFileReader.h"
 
 using namespace quarzel::test;
 
@@ -240,4 +252,215 @@ TEST(AppProperties, FavouritesOfAbsentPresetsSurviveARestart)
     lines.removeEmptyStrings();
     lines.sort(false);
     EXPECT_EQ(lines.joinIntoString("|"), "GONE PACK/GONE PRESET|USER/ON ANOTHER DISK|VARNIK SIGNATURE/ZEN ARP");
+}
+
+namespace
+{
+// A properties file's content as the framework writes it: an entry count, then each key and
+// value as zero-terminated UTF-8.
+juce::MemoryBlock settingsContent(int count, const std::vector<std::pair<juce::String, juce::String>>& entries)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(count);
+    for (const auto& [key, value] : entries)
+    {
+        out.writeString(key);
+        out.writeString(value);
+    }
+    return out.getMemoryBlock();
+}
+
+// The compressed file around `content`: "CPRP", then the zlib stream.
+juce::MemoryBlock packedSettings(const juce::MemoryBlock& content)
+{
+    juce::MemoryOutputStream out;
+    out.write("CPRP", 4);
+    {
+        juce::GZIPCompressorOutputStream zipped(out, 9);
+        zipped.write(content.getData(), content.getSize());
+    }
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock slice(const juce::MemoryBlock& bytes, size_t size)
+{
+    return juce::MemoryBlock(bytes.getData(), std::min(size, bytes.getSize()));
+}
+
+juce::File asideFile()
+{
+    return AppProperties::getSettingsFile().getSiblingFile("VARNIK Quarzel (unreadable).settings");
+}
+
+// Runs `start`; if it has not ended after 20 s, every open of `pipe` that waits for a writer
+// is given one, so a test that would hang fails instead.
+bool endsWithoutWaitingOn(const juce::File& pipe, const std::function<void()>& start)
+{
+    std::promise<void> done;
+    auto finished = done.get_future();
+    bool blocked = false;
+    std::thread watchdog([&] {
+        if (finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+            return;
+        blocked = true;
+        // Succeeds only while a reader waits in open().
+        while (finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            if (const int fd = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+    });
+    start();
+    done.set_value();
+    watchdog.join();
+    return !blocked;
+}
+} // namespace
+
+TEST(AppProperties, AFileThatDoesNotReadWholeIsKeptAsideAndNothingOfItWrittenBack)
+{
+    juce::String favourites;
+    for (int i = 0; i < 3000; ++i)
+        favourites << "PACK " << (i % 11) << "/PRESET " << i << "\n";
+    const std::vector<std::pair<juce::String, juce::String>> entries = {{AppProperties::startUpKey, "VARNIK Quarzel"},
+                                                                       {AppProperties::favoritesKey, favourites}};
+    const auto good = packedSettings(settingsContent(2, entries));
+    auto flipped = good;
+    flipped[good.getSize() / 2] ^= 0x55;
+    auto withJunk = good;
+    withJunk.append("junk", 4);
+    auto lastStringCut = settingsContent(2, entries);
+    lastStringCut.setSize(lastStringCut.getSize() - 1);
+    const auto plain = [](const juce::MemoryBlock& content) {
+        juce::MemoryBlock file("PROP", 4);
+        file.append(content.getData(), content.getSize());
+        return file;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        {"cut in the middle", slice(good, good.getSize() / 2)},
+        {"last byte missing", slice(good, good.getSize() - 1)},
+        {"checksum missing", slice(good, good.getSize() - 4)},
+        {"a byte changed", flipped},
+        {"bytes after the end", withJunk},
+        {"more entries announced than stored", packedSettings(settingsContent(3, entries))},
+        {"last value cut", packedSettings(lastStringCut)},
+        {"uncompressed, cut", slice(plain(settingsContent(2, entries)), 4000)},
+        {"header only", slice(good, 4)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryHome home;
+        const auto file = AppProperties::getSettingsFile();
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithData(c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_TRUE(AppProperties().retrieveFavoritePresets().isEmpty());
+        juce::MemoryBlock kept;
+        EXPECT_TRUE(asideFile().loadFileAsData(kept));
+        EXPECT_TRUE(kept == c.bytes);
+        const auto stored = storedValues(file);
+        EXPECT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[AppProperties::startUpKey], "VARNIK Quarzel");
+    }
+
+    // The same file whole reads whole, in either form.
+    for (const auto& bytes : {good, plain(settingsContent(2, entries))})
+    {
+        TemporaryHome home;
+        const auto file = AppProperties::getSettingsFile();
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+        EXPECT_TRUE(AppProperties().retrieveFavoritePresets() == favourites);
+        EXPECT_FALSE(asideFile().exists());
+    }
+}
+
+TEST(AppProperties, AFileDamagedWhileInUseIsKeptAsideAndReplacedByWhatTheInstanceHolds)
+{
+    TemporaryHome home;
+    AppProperties properties;
+    properties.saveFavoritePresets("USER/MINE\n");
+
+    // Another program leaves a file cut short, of favourites this instance never saw.
+    juce::String others;
+    for (int i = 0; i < 3000; ++i)
+        others << "USER/OTHER " << i << "\n";
+    const auto whole = packedSettings(settingsContent(2, {{AppProperties::startUpKey, "VARNIK Quarzel"}, {AppProperties::favoritesKey, others}}));
+    const auto cut = slice(whole, whole.getSize() * 2 / 3);
+    const auto file = AppProperties::getSettingsFile();
+    ASSERT_TRUE(file.replaceWithData(cut.getData(), cut.getSize()));
+
+    EXPECT_EQ(properties.retrieveFavoritePresets(), "USER/MINE\n");
+    juce::MemoryBlock kept;
+    EXPECT_TRUE(asideFile().loadFileAsData(kept));
+    EXPECT_TRUE(kept == cut);
+    EXPECT_EQ(storedValues(file)[AppProperties::favoritesKey], "USER/MINE\n");
+}
+
+TEST(AppProperties, WhatIsNoSettingsFileIsSetAsideUnread)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const juce::File&)> make;
+        std::function<bool(const juce::File&)> isWhatWasMade;
+    };
+    const auto isPipe = [](const juce::File& f) {
+        struct stat info {};
+        return ::lstat(f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO(info.st_mode);
+    };
+    const Case cases[] = {
+        {"a pipe", [](const juce::File& f) { ASSERT_EQ(::mkfifo(f.getFullPathName().toRawUTF8(), 0600), 0); }, isPipe},
+        {"a folder", [](const juce::File& f) { ASSERT_TRUE(f.createDirectory()); }, [](const juce::File& f) { return f.isDirectory(); }},
+        {"a file larger than any settings",
+         [](const juce::File& f) {
+             juce::PropertiesFile::Options options;
+             options.storageFormat = juce::PropertiesFile::storeAsBinary;
+             juce::PropertiesFile writer(f, options);
+             writer.setValue(AppProperties::favoritesKey, juce::String::repeatedString("A", static_cast<int>(SettingsFileReader::maxFileBytes)));
+             ASSERT_TRUE(writer.save());
+         },
+         [](const juce::File& f) { return f.getSize() > SettingsFileReader::maxFileBytes; }},
+        {"more entries than any settings",
+         [](const juce::File& f) {
+             std::vector<std::pair<juce::String, juce::String>> entries;
+             for (int i = 0; i < 20000; ++i)
+                 entries.emplace_back("key " + juce::String(i), "value");
+             const auto bytes = packedSettings(settingsContent(static_cast<int>(entries.size()), entries));
+             ASSERT_TRUE(f.replaceWithData(bytes.getData(), bytes.getSize()));
+         },
+         [](const juce::File& f) { return f.existsAsFile(); }},
+        {"a small file that unpacks to more than any settings",
+         [](const juce::File& f) {
+             writeSettings(f, juce::String::repeatedString("A", static_cast<int>(SettingsFileReader::maxContentBytes)));
+         },
+         [](const juce::File& f) { return f.getSize() < 100000; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryHome home;
+        const auto file = AppProperties::getSettingsFile();
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        c.make(file);
+        juce::String favourites = "not read";
+        EXPECT_TRUE(endsWithoutWaitingOn(file, [&] { favourites = AppProperties().retrieveFavoritePresets(); }));
+        EXPECT_EQ(favourites, "");
+        EXPECT_TRUE(c.isWhatWasMade(asideFile()));
+        EXPECT_TRUE(file.existsAsFile() && !isPipe(file));
+        EXPECT_EQ(storedValues(file).size(), 1);
+    }
+
+    // Where earlier versions kept the file, a pipe is left alone and not waited on.
+    TemporaryHome home;
+    const auto legacy = AppProperties::getLegacySettingsFile();
+    ASSERT_TRUE(legacy.getParentDirectory().createDirectory());
+    ASSERT_EQ(::mkfifo(legacy.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_TRUE(endsWithoutWaitingOn(legacy, [] { AppProperties().saveFavoritePresets("USER/A\n"); }));
+    EXPECT_TRUE(isPipe(legacy));
+    EXPECT_EQ(storedValues(AppProperties::getSettingsFile())[AppProperties::favoritesKey], "USER/A\n");
 }

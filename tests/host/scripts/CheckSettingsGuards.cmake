@@ -1,0 +1,57 @@
+# Starts the bundle over settings files it must not read: a pipe at the settings file's path
+# (opening it for reading would wait for a writer forever) and a small file that unpacks to
+# 64 MB. Each run must end in time, keep the file aside as "... (unreadable).settings" and
+# leave a fresh settings file in its place. HOME is a folder of the test's own.
+#   cmake -DHOST=... -DBUNDLE=... -DPYTHON=... -DHOME=folder -P CheckSettingsGuards.cmake
+foreach(var HOST BUNDLE PYTHON HOME)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "CheckSettingsGuards.cmake: ${var} is not set")
+  endif()
+endforeach()
+
+set(folder "${HOME}/.config/VARNIK/VARNIK Quarzel")
+set(settings "${folder}/VARNIK Quarzel.settings")
+set(aside "${folder}/VARNIK Quarzel (unreadable).settings")
+
+function(start_instance case)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${HOME} XDG_CONFIG_HOME=${HOME}/.config
+                          XDG_DOCUMENTS_DIR=${HOME}/Documents QUARZEL_DISABLE_WEB_FETCH=1
+                          ${HOST} info ${BUNDLE}
+    TIMEOUT 60 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${case}: the host ended with \"${code}\":\n${out}${err}")
+  endif()
+endfunction()
+
+function(expect_kept_aside case type_test)
+  execute_process(COMMAND test ${type_test} ${aside} RESULT_VARIABLE kept)
+  execute_process(COMMAND test -f ${settings} RESULT_VARIABLE fresh)
+  if(NOT kept EQUAL 0 OR NOT fresh EQUAL 0)
+    message(FATAL_ERROR "${case}: expected the old file kept aside (test ${type_test}) and a new settings file")
+  endif()
+  message("ok: ${case} kept aside")
+endfunction()
+
+file(REMOVE_RECURSE ${HOME})
+file(MAKE_DIRECTORY ${folder} ${HOME}/Documents)
+execute_process(COMMAND mkfifo ${settings} RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "could not make a pipe")
+endif()
+start_instance("a pipe")
+expect_kept_aside("a pipe" -p)
+
+file(REMOVE_RECURSE ${HOME})
+file(MAKE_DIRECTORY ${folder} ${HOME}/Documents)
+# A well-formed compressed properties file whose one value is 64 MB of one letter.
+execute_process(COMMAND ${PYTHON} -c [[
+import struct, sys, zlib
+body = struct.pack("<i", 1) + b"FavoritePresets\0" + b"A" * (64 << 20) + b"\0"
+open(sys.argv[1], "wb").write(b"CPRP" + zlib.compress(body, 9))
+]] ${settings} RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "could not write the packed file")
+endif()
+start_instance("64 MB unpacked")
+expect_kept_aside("64 MB unpacked" -f)
+file(REMOVE_RECURSE ${HOME})
