@@ -3,13 +3,23 @@
 // preset. Second argument: 0 the synthetic archive (large grainy pictures), 1 the factory
 // library the plug-in ships. The background category scan starts at the end and runs on its own thread; it is
 // stopped outside the timed region.
+// Favourites: re-reading a favourites text of N lines in the library, and a processor instance
+// made, ticked once and closed over a settings file holding N favourites.
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "KivoDSPKernel.h"
 #include "KivoParameterList.h"
+#include "KivoProcessor.h"
+#include "Processors/AppProperties.h"
 #include "Preset/PresetManager.h"
 #include "Preset/ResourcesManager.h"
 #include "PresetData.h"
@@ -127,4 +137,138 @@ void BM_PresetLoad(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2);
 }
 BENCHMARK(BM_PresetLoad)->Unit(benchmark::kMicrosecond);
+
+// A favourites text of `count` lines: every factory preset of the shipped library once, the
+// rest presets of packs that are not installed.
+juce::String favouritesText(PresetManager& manager, int count)
+{
+    juce::StringArray lines;
+    for (auto* preset : manager.presets)
+        if (lines.size() < count && preset->directory != nullptr)
+            lines.add(preset->directory->name + "/" + preset->name);
+    for (int i = lines.size(); i < count; ++i)
+        lines.add("PACK " + juce::String(i % 97) + "/PRESET " + juce::String(i));
+    return lines.joinIntoString("\n") + "\n";
+}
+
+void BM_FavouritesRetrieve(benchmark::State& state)
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+    UserFolder folder(0);
+    BenchDelegate delegate;
+    PresetManager manager("kvprs", archive(1), "Electricity", new PresetParser());
+    delegate.manager = &manager;
+    manager.init(&delegate, nullptr, delegate.defaults);
+    const auto text = favouritesText(manager, static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        manager.retrieveFavoritePresets(text);
+        manager.saveFavoritePresets();
+        benchmark::DoNotOptimize(delegate.favorites);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FavouritesRetrieve)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A private home for the settings file and the preset folders, restored when it goes.
+struct BenchHome
+{
+    BenchHome()
+    {
+        root = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("quarzel-favourites-bench", "", false);
+        root.getChildFile("Documents").createDirectory();
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "QUARZEL_DISABLE_WEB_FETCH"})
+        {
+            const char* old = std::getenv(name);
+            saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        }
+        ::setenv("HOME", root.getFullPathName().toRawUTF8(), 1);
+        ::setenv("XDG_CONFIG_HOME", root.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
+        ::setenv("XDG_DOCUMENTS_DIR", root.getChildFile("Documents").getFullPathName().toRawUTF8(), 1);
+        ::setenv("QUARZEL_DISABLE_WEB_FETCH", "1", 1);
+        ResourcesManager::setBaseDirectories(root.getChildFile("Documents"), root.getChildFile("Library"));
+    }
+    ~BenchHome()
+    {
+        ResourcesManager::setBaseDirectories({}, {});
+        for (const auto& [name, value] : saved)
+        {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        root.deleteRecursively();
+    }
+    juce::File root;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+// A settings file holding N favourites in a private home; the framework stays up for good (a
+// processor's framework objects must not be torn down by exit handlers in whatever order
+// those run).
+struct FavouritesSettings
+{
+    explicit FavouritesSettings(int count)
+    {
+        [[maybe_unused]] static auto* framework = new juce::ScopedJuceInitialiser_GUI();
+        BenchDelegate delegate;
+        PresetManager manager("kvprs", archive(1), "Electricity", new PresetParser());
+        delegate.manager = &manager;
+        manager.init(&delegate, nullptr, delegate.defaults);
+        text = favouritesText(manager, count);
+    }
+    // Writes the file anew, as the last instance left it.
+    void write() const
+    {
+        AppProperties::getSettingsFile().deleteFile();
+        AppProperties().saveFavoritePresets(text);
+    }
+    BenchHome home;
+    juce::String text;
+};
+
+std::unique_ptr<KivoProcessor> makeProcessor()
+{
+    return std::unique_ptr<KivoProcessor>(KivoProcessor::create(createKivoDSPKernel(), archive(1), {}));
+}
+
+// An instance of the plug-in over N favourites: made, its first timer tick (the deferred
+// re-sort, which re-reads the favourites), closed (it saves them).
+void BM_FavouritesInstance(benchmark::State& state)
+{
+    FavouritesSettings settings(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        settings.write();
+        state.ResumeTiming();
+
+        auto processor = makeProcessor();
+        processor->timerCallback();
+        processor.reset();
+    }
+    state.counters["file_bytes"] = static_cast<double>(AppProperties::getSettingsFile().getSize());
+}
+BENCHMARK(BM_FavouritesInstance)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first timer tick alone: what the message thread spends on the deferred re-sort.
+void BM_FavouritesFirstTick(benchmark::State& state)
+{
+    FavouritesSettings settings(static_cast<int>(state.range(0)));
+    settings.write();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto processor = makeProcessor();
+        state.ResumeTiming();
+
+        processor->timerCallback();
+
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FavouritesFirstTick)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

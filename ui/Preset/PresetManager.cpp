@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "FontData.h"
 #include "Preset/PresetFileReader.h"
@@ -790,7 +792,7 @@ std::vector<Preset*> PresetManager::filterPresets()
 
 void PresetManager::saveFavoritePresets()
 {
-    juce::String text;
+    juce::StringArray lines;
     {
         Lock lock(presetsLock);
         for (auto* preset : presets)
@@ -798,50 +800,58 @@ void PresetManager::saveFavoritePresets()
             if (!preset->isFavorite)
                 continue;
             const juce::String folderName = preset->directory != nullptr ? preset->directory->name : juce::String("ALL");
-            text << favoriteLine(folderName, preset->name) << "\n";
+            lines.add(favoriteLine(folderName, preset->name));
         }
         // Favourites of presets not listed now (a pack or folder missing for the moment).
-        for (const auto& line : unresolvedFavorites)
-            text << line << "\n";
+        lines.addArray(unresolvedFavorites);
     }
+    // Joined in one piece: appending line by line copies the whole text at every line.
+    const juce::String text = lines.isEmpty() ? juce::String() : lines.joinIntoString("\n") + "\n";
     if (delegate != nullptr)
         delegate->saveFavoritePresets(text);
 }
 
 void PresetManager::retrieveFavoritePresets(juce::String text)
 {
-    // Lines split at line feeds alone: a stray quote or a malformed line only loses itself.
-    std::vector<FavoritePresetData> favorites;
-    juce::StringArray lines;
-    lines.addTokens(text, "\n", {});
-    for (const auto& line : lines)
+    // Lines end at line feeds alone, so a stray quote or a malformed line only loses itself.
+    // A line names a favourite when it holds exactly one "/" (folder name, "/", preset name);
+    // it is then compared whole with the listed presets' lines, in one pass over the text.
+    std::vector<juce::String> favorites;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
-        juce::StringArray parts;
-        parts.addTokens(line, "/", {});
-        if (parts.size() == 2)
-            favorites.emplace_back(parts[0], parts[1]);
+        const auto start = p;
+        int slashes = 0;
+        for (; !p.isEmpty() && *p != '\n'; ++p)
+            slashes += *p == '/' ? 1 : 0;
+        if (slashes == 1)
+            favorites.emplace_back(start, p);
+        if (!p.isEmpty())
+            ++p;
     }
 
     Lock lock(presetsLock);
-    std::vector<bool> resolved(favorites.size(), false);
+    std::unordered_map<juce::String, std::vector<Preset*>> listed;
+    listed.reserve(presets.size());
     for (auto* preset : presets)
     {
         preset->setIsFavorite(false);
         const juce::String folderName = preset->directory != nullptr ? preset->directory->name : juce::String("ALL");
-        for (size_t i = 0; i < favorites.size(); ++i)
-        {
-            if (favorites[i].presetName == preset->name && favorites[i].directoryName == folderName)
-            {
-                preset->setIsFavorite(true);
-                resolved[i] = true;
-                break;
-            }
-        }
+        listed[favoriteLine(folderName, preset->name)].push_back(preset);
     }
+    // Lines that name no listed preset are kept, each once, in the order of the text.
     unresolvedFavorites.clear();
-    for (size_t i = 0; i < favorites.size(); ++i)
-        if (!resolved[i])
-            unresolvedFavorites.addIfNotAlreadyThere(favoriteLine(favorites[i].directoryName, favorites[i].presetName));
+    std::unordered_set<juce::String> kept;
+    for (auto& line : favorites)
+    {
+        if (const auto found = listed.find(line); found != listed.end())
+        {
+            for (auto* preset : found->second)
+                if (!preset->isFavorite)
+                    preset->setIsFavorite(true);
+        }
+        else if (kept.insert(line).second)
+            unresolvedFavorites.add(std::move(line));
+    }
 }
 
 juce::String PresetManager::favoriteLine(const juce::String& directoryName, const juce::String& presetName)

@@ -781,6 +781,43 @@ TEST_F(ManagerFixture, FavouritesSurviveEveryAcceptedName)
     EXPECT_EQ(delegate.favoritesText, text);
 }
 
+TEST_F(ManagerFixture, ManyFavouritesSurviveInOrderEachOnce)
+{
+    start();
+    // Listed presets among many lines of presets not installed, some lines repeated.
+    juce::StringArray lines;
+    juce::StringArray absent;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto line = "GONE " + juce::String(i % 7) + "/PRESET " + juce::String(i);
+        lines.add(line);
+        absent.add(line);
+        if (i % 1000 == 0)
+            lines.add(absent[i / 2]);
+        if (i == 5000)
+            lines.add("VARNIK ESSENTIALS/PULSE BASS");
+        if (i == 9000)
+            lines.addArray(juce::StringArray{"BASSES/SUB ONE", "VARNIK ESSENTIALS/PULSE BASS"});
+    }
+    manager->retrieveFavoritePresets(lines.joinIntoString("\n") + "\n");
+    manager->saveFavoritePresets();
+
+    // Listed favourites in list order, then the other lines in the order read, each once.
+    const auto expected = "VARNIK ESSENTIALS/PULSE BASS\nBASSES/SUB ONE\n" + absent.joinIntoString("\n") + "\n";
+    EXPECT_EQ(delegate.favoritesText.length(), expected.length());
+    EXPECT_TRUE(delegate.favoritesText == expected);
+    EXPECT_TRUE(find("PULSE BASS")->isFavorite);
+    EXPECT_TRUE(find("SUB ONE")->isFavorite);
+
+    // A star taken off stays off, whatever lines named the preset.
+    find("PULSE BASS")->setIsFavorite(false);
+    manager->saveFavoritePresets();
+    manager->retrieveFavoritePresets(delegate.favoritesText);
+    EXPECT_FALSE(find("PULSE BASS")->isFavorite);
+    EXPECT_TRUE(find("SUB ONE")->isFavorite);
+    EXPECT_FALSE(delegate.favoritesText.contains("PULSE BASS"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Flags and the deferred re-sort
 
