@@ -103,6 +103,15 @@ RenderRequest RenderRequest::take(CommandLine& cl)
         r.transport.startPpq = *startPpq;
     }
     r.transport.playing = !cl.takeFlag("stopped");
+    for (const auto& text : cl.takeAll("bypass"))
+    {
+        double seconds = 0.0;
+        const auto state = text.fromFirstOccurrenceOf(":", false, false).trim();
+        if (!text.containsChar(':') || !parseDouble(text.upToFirstOccurrenceOf(":", false, false), seconds)
+            || !(seconds >= 0.0 && seconds <= 600.0) || (state != "0" && state != "1"))
+            throw UsageError { "--bypass expects SECONDS:0 or SECONDS:1 with 0 <= SECONDS <= 600, got \"" + text + "\"" };
+        r.bypassChanges.emplace_back(seconds, state == "1");
+    }
 
     if (r.midiPath && r.phrase)
         throw UsageError { "give either --midi or --phrase, not both" };
@@ -190,6 +199,17 @@ std::unique_ptr<PluginHost> RenderRequest::createHost(const juce::String& bundle
         auto stopped = transport;
         stopped.playing = false;
         host->render({}, prerollFrames, stopped);
+    }
+
+    if (!bypassChanges.empty())
+    {
+        auto* bypass = host->getInstance().getBypassParameter();
+        if (bypass == nullptr)
+            throw HostFailure { "the plug-in has no bypass parameter" };
+        std::vector<PluginHost::ScheduledChange> changes;
+        for (const auto& [seconds, on] : bypassChanges)
+            changes.push_back({ (juce::int64)std::llround(seconds * settings.sampleRate), bypass, on ? 1.0f : 0.0f });
+        host->setScheduledChanges(std::move(changes));
     }
     return host;
 }

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // Command-line options that several subcommands share, and what they turn into.
 
@@ -52,6 +54,8 @@ struct RenderRequest
     double prerollSeconds = 0.0;
     TransportSettings transport;
     ParameterSettings parameters;
+    // --bypass SECONDS:0|1: the host's bypass switched off or on between blocks during the render.
+    std::vector<std::pair<double, bool>> bypassChanges;
 
     // Filled by load().
     juce::MidiMessageSequence events;
@@ -69,5 +73,6 @@ struct RenderRequest
     // then the audio set-up, then the parameter settings. With --preroll the instance then
     // renders that much silence on the stopped transport, which is dropped: parameter changes
     // glide in over a few blocks, and a DAW's engine has run long before play is pressed.
+    // The bypass changes are scheduled for the renders after that.
     std::unique_ptr<PluginHost> createHost(const juce::String& bundlePath, const HostSettings& settings) const;
 };

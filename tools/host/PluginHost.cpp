@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -256,6 +257,12 @@ void PluginHost::randomiseParameters(juce::int64 seed)
             p->setValue(random.nextFloat());
 }
 
+void PluginHost::setScheduledChanges(std::vector<ScheduledChange> changes)
+{
+    std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.frame < b.frame; });
+    scheduledChanges = std::move(changes);
+}
+
 RenderResult PluginHost::render(const juce::MidiMessageSequence& events, juce::int64 numFrames, const TransportSettings& transport)
 {
     if (!prepared)
@@ -283,8 +290,12 @@ RenderResult PluginHost::render(const juce::MidiMessageSequence& events, juce::i
 
     int nextEvent = 0;
     const int numEvents = events.getNumEvents();
+    std::size_t nextChange = 0;
     for (juce::int64 start = 0; start < numFrames; start += blockSize)
     {
+        for (; nextChange < scheduledChanges.size() && scheduledChanges[nextChange].frame <= start; ++nextChange)
+            scheduledChanges[nextChange].parameter->setValue(scheduledChanges[nextChange].value);
+
         const int n = (int)juce::jmin((juce::int64)blockSize, numFrames - start);
         block.setSize(bufferChannels, n, false, false, true);
         block.clear();

@@ -112,6 +112,18 @@ public:
     // Sets every automatable parameter except bypass to a random value from `seed`.
     void randomiseParameters(juce::int64 seed);
 
+    // A host parameter set to a normalised value between blocks, as a DAW's automation does:
+    // before the first block that starts at or after `frame` (counted from a render's start).
+    struct ScheduledChange
+    {
+        juce::int64 frame = 0;
+        juce::AudioProcessorParameter* parameter = nullptr;
+        float value = 0.0f;
+    };
+
+    // The changes every later render makes, in order of their frames.
+    void setScheduledChanges(std::vector<ScheduledChange> changes);
+
     // Renders `numFrames` frames with the given MIDI (time stamps in seconds) and transport.
     RenderResult render(const juce::MidiMessageSequence& events, juce::int64 numFrames, const TransportSettings& transport);
 
@@ -142,6 +154,7 @@ private:
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     bool prepared = false;
+    std::vector<ScheduledChange> scheduledChanges;
 };
 
 // Formats a normalised value the way the listings print it.
