@@ -68,8 +68,8 @@ endforeach()
 
 #=== MIDI panic =================================================================================
 # A note on MIDI channel 1 held by the pedal and one on the MPE member channel 4 held by its key,
-# then the host's panic on all 16 channels, on the first or on the last frame of the block that
-# holds 1 s. All notes off (123) ends both as note-offs would: silence once the release has run
+# then one of the controllers of a host's panic on all 16 channels, on the first or on the last
+# frame of the block that holds 1 s. All notes off (123) ends both as note-offs would: silence once the release has run
 # out. All sound off (120) silences within 5 ms, the release and the arpeggio cut short. Reset all
 # controllers (121) lifts the pedal, whose note then ends; its pitch-wheel reset is checked below.
 function(panic_message out status controller)
