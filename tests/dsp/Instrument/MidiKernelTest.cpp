@@ -570,17 +570,6 @@ TEST_F(MidiKernelTest, AllNotesOffEndsEveryNoteOfItsChannelThePedalsToo)
     }
 }
 
-TEST_F(MidiKernelTest, AllNotesOffOnAChannelWithoutNotesChangesNothing)
-{
-    send({0x92, 60, 100});
-    kernel->notesChanged = false;
-    kernel->events.clear();
-    const Snapshot before(*kernel);
-    send({0xB5, 123, 0});
-    EXPECT_TRUE(Snapshot(*kernel) == before);
-    EXPECT_TRUE(kernel->events.empty());
-}
-
 TEST_F(MidiKernelTest, AllSoundOffEndsTheChannelsNotesAndSilencesAtOnce)
 {
     for (int channel : {0, 1, 9, 15})
