@@ -119,9 +119,12 @@ void KivoDSPKernel::process(unsigned long frames, unsigned long offset, long thi
     // 4. This call's parameter buffers.
     parameterList->checkOutBuffers(frames, &parameterBuffers);
 
-    // 5, 6. Arpeggiator: the notes it plays in this call reach the voice in this call.
-    arpStage->process(frames, offset, parameterBuffers[K::ArpeggiatorSyncRate], parameterBuffers[K::ArpeggiatorFreeRate],
-                      nullptr, nullptr);
+    // 5, 6. Arpeggiator: the notes it plays in this call reach the voice in this call. A step length
+    // does not glide: the clock takes the rates where their ramps end, never a length on the way
+    // between two rates, which would put steps on neither grid and lose the one that was due.
+    const float syncRate = engineParameter(K::ArpeggiatorSyncRate)->getEndValue();
+    const float freeRate = engineParameter(K::ArpeggiatorFreeRate)->getEndValue();
+    arpStage->process(frames, offset, &syncRate, &freeRate, nullptr, nullptr);
     if (arpStage->isOn)
         synth->setNotesState(&arpStage->arpeggiator->outputNotes);
 

@@ -80,6 +80,8 @@ RenderRequest RenderRequest::take(CommandLine& cl)
     r.statePath = cl.take("state");
     r.preset = cl.take("preset");
     r.parameters = ParameterSettings::take(cl);
+    r.automation = cl.takeAll("automation");
+    r.automationTexts = cl.takeAll("automation-text");
     if (auto preroll = cl.takeDouble("preroll"))
     {
         if (!(*preroll >= 0.0 && *preroll <= 60.0))
@@ -212,4 +214,14 @@ std::unique_ptr<PluginHost> RenderRequest::createHost(const juce::String& bundle
         host->setScheduledChanges(std::move(changes));
     }
     return host;
+}
+
+std::vector<AutomationPoint> RenderRequest::getAutomation(const PluginHost& host) const
+{
+    std::vector<AutomationPoint> points;
+    for (const auto& text : automation)
+        points.push_back(host.parseAutomationPoint(text, false));
+    for (const auto& text : automationTexts)
+        points.push_back(host.parseAutomationPoint(text, true));
+    return points;
 }
