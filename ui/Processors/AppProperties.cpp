@@ -53,7 +53,11 @@ AppProperties::AppProperties()
             legacy.copyFileTo(file);
 
     values.clear();
-    if (SettingsFileReader::read(file, values) == SettingsFileReader::Result::damaged && !setAside(file))
+    std::string bytes;
+    auto result = SettingsFileReader::readBytes(file, bytes);
+    if (result == SettingsFileReader::Result::complete)
+        result = SettingsFileReader::parse(bytes, values);
+    if (result == SettingsFileReader::Result::damaged && !setAside(file))
     {
         // It stays where it is; this instance neither reads nor writes it.
         unreadable = true;
@@ -66,6 +70,8 @@ AppProperties::AppProperties()
         propertiesFile->getAllProperties() = values;
     }
     propertiesFile->setValue(startUpKey, applicationName);
+    if (result == SettingsFileReader::Result::complete && !propertiesFile->needsToBeSaved())
+        bytesInMemory = std::move(bytes);
     propertiesFile->saveIfNeeded();
 }
 
@@ -76,6 +82,7 @@ void AppProperties::saveFavoritePresets(juce::String text)
     if (propertiesFile == nullptr || unreadable)
         return;
     propertiesFile->setValue(favoritesKey, text);
+    bytesInMemory.clear();
     propertiesFile->saveIfNeeded();
 }
 
@@ -84,8 +91,18 @@ juce::String AppProperties::retrieveFavoritePresets()
     if (propertiesFile == nullptr || unreadable)
         return {};
     const auto file = propertiesFile->getFile();
+    // Reading the file is cheap; unpacking and taking its entries is not. A file that still
+    // holds the bytes whose entries are in memory is not taken again.
+    std::string bytes;
+    auto result = SettingsFileReader::readBytes(file, bytes);
+    if (result == SettingsFileReader::Result::complete && !bytesInMemory.empty() && bytes == bytesInMemory)
+        return propertiesFile->getValue(favoritesKey, {});
+
     juce::StringPairArray values;
-    switch (SettingsFileReader::read(file, values))
+    if (result == SettingsFileReader::Result::complete)
+        result = SettingsFileReader::parse(bytes, values);
+    bytesInMemory.clear();
+    switch (result)
     {
         case SettingsFileReader::Result::complete:
         {
@@ -93,6 +110,9 @@ juce::String AppProperties::retrieveFavoritePresets()
             const juce::ScopedLock lock(propertiesFile->getLock());
             for (int i = 0; i < values.size(); ++i)
                 propertiesFile->getAllProperties().set(values.getAllKeys()[i], values.getAllValues()[i]);
+            // Entries this instance holds beyond the file's keep it from standing for memory.
+            if (propertiesFile->getAllProperties() == values)
+                bytesInMemory = std::move(bytes);
             break;
         }
         case SettingsFileReader::Result::missing:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -42,6 +43,9 @@ private:
     static bool setAside(const juce::File& file);
 
     std::unique_ptr<juce::PropertiesFile> propertiesFile;
+    // The file's bytes when they hold exactly the entries in memory (read, and nothing set
+    // since); empty when unknown.
+    std::string bytesInMemory;
     // The file could not be read nor moved aside: this instance leaves it alone.
     bool unreadable = false;
 };

@@ -129,9 +129,8 @@ bool SettingsFileReader::parseContent(const char* data, size_t size, juce::Strin
     return true;
 }
 
-SettingsFileReader::Result SettingsFileReader::read(const juce::File& file, juce::StringPairArray& values)
+SettingsFileReader::Result SettingsFileReader::readBytes(const juce::File& file, std::string& bytes)
 {
-    std::string bytes;
     switch (readRegularFile(file, maxFileBytes, bytes))
     {
         case Bytes::missing:
@@ -141,6 +140,11 @@ SettingsFileReader::Result SettingsFileReader::read(const juce::File& file, juce
         case Bytes::read:
             break;
     }
+    return Result::complete;
+}
+
+SettingsFileReader::Result SettingsFileReader::parse(const std::string& bytes, juce::StringPairArray& values)
+{
     if (bytes.size() < 4)
         return Result::damaged;
 
@@ -155,4 +159,11 @@ SettingsFileReader::Result SettingsFileReader::read(const juce::File& file, juce
     if (magic == "PROP" && bytes.size() - 4 <= maxContentBytes)
         return parseContent(bytes.data() + 4, bytes.size() - 4, values) ? Result::complete : Result::damaged;
     return Result::damaged;
+}
+
+SettingsFileReader::Result SettingsFileReader::read(const juce::File& file, juce::StringPairArray& values)
+{
+    std::string bytes;
+    const auto result = readBytes(file, bytes);
+    return result == Result::complete ? parse(bytes, values) : result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <juce_core/juce_core.h>
 
 // Reads the settings file whole before anything of it is used. The file is JUCE's compressed
@@ -27,6 +29,11 @@ public:
 
     // `values` receives the file's entries only when the result is complete.
     static Result read(const juce::File& file, juce::StringPairArray& values);
+
+    // The two steps of read: the file's bytes (complete here means read, within bounds), and
+    // the entries of those bytes (complete or damaged).
+    static Result readBytes(const juce::File& file, std::string& bytes);
+    static Result parse(const std::string& bytes, juce::StringPairArray& values);
 
     // The entries of unpacked content; false unless it holds exactly the entries it announces.
     static bool parseContent(const char* data, size_t size, juce::StringPairArray& values);

@@ -464,3 +464,36 @@ TEST(AppProperties, WhatIsNoSettingsFileIsSetAsideUnread)
     EXPECT_TRUE(isPipe(legacy));
     EXPECT_EQ(storedValues(AppProperties::getSettingsFile())[AppProperties::favoritesKey], "USER/A\n");
 }
+
+TEST(AppProperties, EveryChangeOfTheFileIsSeenWhateverItsSize)
+{
+    TemporaryHome home;
+    const auto file = AppProperties::getSettingsFile();
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    // Uncompressed, so that texts of one length give files of one length; written in place, as
+    // another program may, so that only the bytes tell the files apart.
+    const auto writeInPlace = [&](const juce::String& favourites) {
+        juce::MemoryBlock bytes("PROP", 4);
+        const auto content = settingsContent(2, {{AppProperties::startUpKey, "VARNIK Quarzel"}, {AppProperties::favoritesKey, favourites}});
+        bytes.append(content.getData(), content.getSize());
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(out.setPosition(0));
+        ASSERT_TRUE(out.truncate().wasOk());
+        ASSERT_TRUE(out.write(bytes.getData(), bytes.getSize()));
+    };
+    writeInPlace("USER/AAAA\n");
+    AppProperties properties;
+    EXPECT_EQ(properties.retrieveFavoritePresets(), "USER/AAAA\n");
+    const auto size = file.getSize();
+
+    writeInPlace("USER/BBBB\n");
+    EXPECT_EQ(file.getSize(), size);
+    EXPECT_EQ(properties.retrieveFavoritePresets(), "USER/BBBB\n");
+    EXPECT_EQ(properties.retrieveFavoritePresets(), "USER/BBBB\n");
+
+    // After a save of this instance, the file it read before is read again as it is.
+    properties.saveFavoritePresets("USER/CCCC\n");
+    writeInPlace("USER/BBBB\n");
+    EXPECT_EQ(properties.retrieveFavoritePresets(), "USER/BBBB\n");
+}
