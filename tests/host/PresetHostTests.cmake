@@ -23,3 +23,20 @@ quarzel_host_test(presets.demo_piece SETUP quarzel_demo_piece
   ARGS demo-piece ${QUARZEL} --presets ${PROJECT_SOURCE_DIR}/resources/presets/factory --out quarzel-demo-piece.wav)
 quarzel_host_test(presets.demo_piece_file REQUIRES quarzel_demo_piece
   ARGS wav-info quarzel-demo-piece.wav --expect-rate 48000 --expect-channels 2 --expect-frames 1396800 --expect-sound)
+
+# The library report (tools/presets/library_report.py) on a fixed slice of the library, every
+# tenth preset of each pack, at an uneven block size: its targets for peaks, loudness, near
+# duplicates, velocity, categories and expression hold there. The README names the full run.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME host.presets.library_report_slice
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/presets/library_report.py
+            --host $<TARGET_FILE:QuarzelHost> --bundle ${QUARZEL} --slice --jobs 2 --block 96
+    WORKING_DIRECTORY ${HOST_OUT})
+  set_tests_properties(host.presets.library_report_slice PROPERTIES
+    LABELS host
+    PROCESSORS 2
+    TIMEOUT 600
+    ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
+    ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+endif()

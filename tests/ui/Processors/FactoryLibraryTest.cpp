@@ -3,14 +3,12 @@
 //
 // Loudness is K-weighted and gated the way broadcast loudness meters measure it (400 ms blocks
 // with 75 % overlap, an absolute gate at -70 and a relative gate 10 below), on the mono output
-// channel, in LUFS-like units. With QUARZEL_PRESET_REPORT set to a file, each pack's test writes
-// one line per preset there (pack, name, loudness, peak dBFS, Volume), which the design script
-// folds into the presets' levels.
+// channel, in LUFS-like units. The library's levels themselves are set from the library report
+// (tools/presets/library_report.py), which plays every preset through the built plug-in.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -111,11 +109,6 @@ Stats measure(const std::vector<float>& x, std::size_t from, std::size_t to)
     s.mean = sum / n;
     s.rms = std::sqrt(squares / n);
     return s;
-}
-
-double decibels(double x)
-{
-    return 20.0 * std::log10(std::max(x, 1e-12));
 }
 
 // --- Phrases --------------------------------------------------------------------------------
@@ -394,7 +387,6 @@ TEST_P(FactoryPack, EveryPresetPlays)
     const auto pack = presetsOf(GetParam());
     ASSERT_FALSE(pack.empty());
     std::vector<double> levels;
-    std::string report;
 
     for (const auto& info : pack)
     {
@@ -409,9 +401,6 @@ TEST_P(FactoryPack, EveryPresetPlays)
         const Stats all = measure(out, 0, out.size());
         const double level = loudness(out);
         levels.push_back(level);
-        report += (info.folder + "\t" + info.name + "\t" + juce::String(level, 2) + "\t" +
-                   juce::String(decibels(all.peak), 2) + "\t" + juce::String(plain("Volume"), 1) + "\t" +
-                   juce::String(std::abs(all.mean) / std::max(all.rms, 1e-12), 3) + "\n").toStdString();
 
         EXPECT_TRUE(all.finite);
         EXPECT_LE(all.peak, 1.0f) << phrase.kind;
@@ -432,12 +421,6 @@ TEST_P(FactoryPack, EveryPresetPlays)
     std::cout << GetParam() << ": loudness " << sorted.front() << " .. " << sorted.back() << ", median " << median
               << "\n";
 
-    if (const char* path = std::getenv("QUARZEL_PRESET_REPORT"))
-    {
-        static std::mutex fileMutex;
-        std::lock_guard<std::mutex> lock(fileMutex);
-        std::ofstream(path, std::ios::app) << report;
-    }
 }
 
 std::string packTestName(const ::testing::TestParamInfo<const char*>& info)

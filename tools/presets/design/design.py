@@ -2,12 +2,13 @@
 """Writes the factory library's text sources (resources/presets/factory) from the packs.
 
     design.py [OUTPUT_DIR]                    writes every pack folder afresh
-    design.py --levels REPORT.tsv [OUTPUT]    first folds a loudness report into levels.tsv
+    design.py --levels TABLE.tsv [OUTPUT]     first folds measured loudness into levels.tsv
 
 Each preset's Volume comes from levels.tsv ("Pack/Name<TAB>dB"), kept so that every preset
-plays at the same loudness; a report from the render test (pack, name, loudness, peak, volume)
-moves each Volume by the distance to the target. Layouts alternate so that 250 of the 389
-presets use the layout of other property-list tools and the rest the plug-in's own writer's.
+plays at the same loudness; the table of the library report (library_report.py --table) moves
+each Volume by the distance from its played loudness to the target, as far as its loudest peak
+allows. Layouts alternate so that 250 of the 389 presets use the layout of other property-list
+tools and the rest the plug-in's own writer's.
 """
 
 import math
@@ -27,8 +28,8 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 DEFAULT_OUTPUT = os.path.join(ROOT, "resources", "presets", "factory")
 LEVELS = os.path.join(HERE, "levels.tsv")
 TOOL_LAYOUT_COUNT = 250
-TARGET_LOUDNESS = -24.0  # LUFS-like, as the render test measures it
-PEAK_CEILING = -0.5      # dBFS
+TARGET_LOUDNESS = -20.5  # LUFS, played loudness as the library report measures it
+PEAK_CEILING = -1.5      # dBFS, half a decibel under the report's ceiling
 # One preset carries a key an older version wrote; the library skips it.
 LEGACY_KEY = ("Varnik Essentials", "Saw Bass", "ModernFilter", 1)
 
@@ -65,17 +66,16 @@ def write_levels(levels):
 
 
 def fold_report(path, levels):
-    """Moves each preset's Volume by (target - measured loudness), keeping its peak under the
-    ceiling and the value in range."""
+    """Moves each preset's Volume by (target - played loudness), keeping its peak over every
+    render of the report under the ceiling and the value in range."""
     with open(path, encoding="utf-8") as f:
-        for line in f:
-            parts = line.rstrip("\n").split("\t")
-            if len(parts) < 5 or parts[0] == "pack":
-                continue
-            pack, name, loudness, peak, volume = parts[0], parts[1], float(parts[2]), float(parts[3]), float(parts[4])
-            step = TARGET_LOUDNESS - loudness
-            step = min(step, PEAK_CEILING - peak)
-            levels[level_key(pack, name)] = max(-60.0, min(12.0, round(volume + step, 1)))
+        lines = f.read().splitlines()
+    columns = lines[0].split("\t")
+    for line in lines[1:]:
+        row = dict(zip(columns, line.split("\t")))
+        loudness, peak, volume = float(row["played"]), float(row["peak"]), float(row["volume"])
+        step = min(TARGET_LOUDNESS - loudness, PEAK_CEILING - peak)
+        levels[level_key(row["pack"], row["name"])] = max(-60.0, min(12.0, round(volume + step, 1)))
 
 
 def png(width, height, colour, motif, seed):
