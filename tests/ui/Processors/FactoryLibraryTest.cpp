@@ -278,6 +278,33 @@ TEST_F(FactoryLibrary, HoldsElevenPacksOf389Presets)
     EXPECT_EQ(processor->presetManager->currentPreset->directory->packInfo.name, "Varnik Essentials");
 }
 
+// A filter by category finds every preset: each carries a word, the arpeggiator's word goes with
+// exactly the presets that play the arpeggiator, and the MPE word with presets that route
+// pressure or slide somewhere.
+TEST_F(FactoryLibrary, EveryPresetCanBeFoundByItsCategories)
+{
+    auto has = [](const PresetInfo& p, const char* word) {
+        return std::find(p.categories.begin(), p.categories.end(), word) != p.categories.end();
+    };
+    for (const auto& p : presets)
+    {
+        SCOPED_TRACE((p.folder + "/" + p.name).toStdString());
+        EXPECT_FALSE(p.categories.empty());
+        ASSERT_TRUE(processor->presetManager->setPreset(p.preset));
+        EXPECT_EQ(plain("ArpeggiatorState") != 0.0f, has(p, "arpeggiator"));
+        if (has(p, "mpe"))
+        {
+            bool routed = false;
+            for (const auto& [destination, amount] : {std::pair{"PressureDestination1", "PressureAmount1"},
+                                                      std::pair{"PressureDestination2", "PressureAmount2"},
+                                                      std::pair{"SlideDestination1", "SlideAmount1"},
+                                                      std::pair{"SlideDestination2", "SlideAmount2"}})
+                routed = routed || (plain(destination) != 0.0f && plain(amount) != 0.0f);
+            EXPECT_TRUE(routed);
+        }
+    }
+}
+
 // Both layouts are in the archive: those of other property-list tools carry a document type.
 TEST_F(FactoryLibrary, HoldsBothFileLayouts)
 {

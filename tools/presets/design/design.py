@@ -114,6 +114,28 @@ def png(width, height, colour, motif, seed):
             + chunk(b"IEND", b""))
 
 
+CATEGORIES = {"bass", "lead", "mpe", "arpeggiator", "fxs", "experimental", "drum"}
+
+
+def check_categories(categories, values, where):
+    """Every preset can be found by a category: one word at least, each one the library knows;
+    the arpeggiator's and MPE's words go with presets that play the arpeggiator or route
+    pressure or slide."""
+    words = [c for c in categories if c]
+    if not words:
+        raise DesignError("%s: no category" % where)
+    unknown = set(words) - CATEGORIES
+    if unknown:
+        raise DesignError("%s: unknown categories %s" % (where, ", ".join(sorted(unknown))))
+    if (values["ArpeggiatorState"] == 1) != ("arpeggiator" in words):
+        raise DesignError("%s: the arpeggiator is %s but the category says %s" % (
+            where, "on" if values["ArpeggiatorState"] == 1 else "off", "so" if "arpeggiator" in words else "not"))
+    if "mpe" in words and not any(values[d] != "None" and values[a] != 0 for d, a in (
+            ("PressureDestination1", "PressureAmount1"), ("PressureDestination2", "PressureAmount2"),
+            ("SlideDestination1", "SlideAmount1"), ("SlideDestination2", "SlideAmount2"))):
+        raise DesignError("%s: an MPE preset without a pressure or slide routing" % where)
+
+
 def all_presets():
     for folder, _, _, _, presets in PACKS:
         for name, categories, values in presets:
@@ -138,6 +160,7 @@ def main(argv):
             raise DesignError("%s: two presets of that name" % where)
         seen_names.add(where)
         check(values, where)
+        check_categories(categories, values, where)
         fingerprint = tuple(values[k] for k in NAMES if k != "Volume")
         if fingerprint in seen_values:
             raise DesignError("%s sounds the same as %s" % (where, seen_values[fingerprint]))
@@ -153,8 +176,7 @@ def main(argv):
         values = dict(values)
         values["Volume"] = levels.get(level_key(folder, name), values["Volume"])
         lines = ["@layout %s" % ("tool" if tool else "writer")]
-        if categories is not None:
-            lines.append("@categories " + " ".join('"%s"' % c for c in categories))
+        lines.append("@categories " + " ".join('"%s"' % c for c in categories))
         for key in NAMES:
             lines.append("%s = %s" % (key, format_value(values[key])))
         if (folder, name) == LEGACY_KEY[:2]:

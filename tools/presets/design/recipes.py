@@ -119,7 +119,7 @@ def bass_fm(amount=35, octave=0, cut=1400, decay=300, env_fm=25, wave=0.0):
     return v
 
 
-def bass_reese(cut=700, detune=45, voices=4, lfo_rate=0.25, drive=6):
+def bass_detuned(cut=700, detune=45, voices=4, lfo_rate=0.25, drive=6):
     """Detuned saws that beat against each other, the filter drifting slowly."""
     v = blank()
     osc(v, saw=0, o2=-6, o2wave=0.66, o2oct=-1, o1oct=-1)
@@ -292,7 +292,7 @@ def keys_organ(drawbar=0.0, upper=-6, perc=0, vib=8, click=-90):
     return v
 
 
-def keys_clav(cut=2500, res=6, pw=0.4, decay=500):
+def keys_funk(cut=2500, res=6, pw=0.4, decay=500):
     v = blank()
     osc(v, sq=0, pw=0.5, o2=-12, o2wave=0.7, o2oct=1)
     amp(v, 0, decay, 0.0, 120)
