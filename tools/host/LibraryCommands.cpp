@@ -29,6 +29,7 @@ constexpr double velocityStart = 0.05;
 constexpr double velocityLength = 1.0;
 constexpr double velocityTail = 1.5;
 constexpr int velocities[] = { 30, 127 };
+constexpr double brightnessSpan = 0.5;
 constexpr double mpeTail = 1.5;
 
 juce::MidiMessageSequence noteAt(double start, double length, int velocity)
@@ -179,8 +180,9 @@ juce::StringArray measurePreset(const Player& player, const juce::MemoryBlock& s
         const auto note = player.play(state, noteAt(velocityStart, velocityLength, velocity), velocityStart + velocityLength + velocityTail);
         const auto key = juce::String(velocity);
         row["vel" + key] = figure(loudnessOf(note, rate));
+        // Brightness where velocity acts most: the attack and the first half second of the note.
         const int from = toFrame(velocityStart, rate);
-        const int to = juce::jmin(note.getNumSamples(), toFrame(velocityStart + velocityLength + 0.3, rate));
+        const int to = juce::jmin(note.getNumSamples(), toFrame(velocityStart + brightnessSpan, rate));
         row["bright" + key] = figure(SoundMeasures::spectralCentroid(note.getReadPointer(0) + from, (size_t)(to - from), rate));
         peak = std::max(peak, peakOf(note));
     }
@@ -195,8 +197,7 @@ juce::StringArray measurePreset(const Player& player, const juce::MemoryBlock& s
     row["mpe_plain"] = figure(loudnessOf(plainAudio, rate));
     row["mpe_expression"] = figure(loudnessOf(touchAudio, rate));
     const auto touchSpectrogram = spectrogramOf(touchAudio, rate);
-    const double change = 1.0 - SoundMeasures::correlation(spectrogramOf(bentAudio, rate).levels, touchSpectrogram.levels);
-    row["mpe_change"] = juce::String(change, 4);
+    row["mpe_change"] = figure(SoundMeasures::meanLevelDifference(spectrogramOf(bentAudio, rate), touchSpectrogram));
     row["expression"] = encode(touchSpectrogram);
     peak = std::max({ peak, peakOf(plainAudio), peakOf(bentAudio), peakOf(touchAudio) });
 

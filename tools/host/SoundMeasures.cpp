@@ -219,6 +219,24 @@ Spectrogram logBandSpectrogram(const float* samples, std::size_t numSamples, dou
     return result;
 }
 
+double meanLevelDifference(const Spectrogram& a, const Spectrogram& b, double range)
+{
+    const std::size_t n = std::min(a.levels.size(), b.levels.size());
+    if (n == 0)
+        return 0.0;
+    const float loudest = std::max(*std::max_element(a.levels.begin(), a.levels.begin() + (long)n),
+                                   *std::max_element(b.levels.begin(), b.levels.begin() + (long)n));
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::max(a.levels[i], b.levels[i]) >= loudest - (float)range)
+        {
+            sum += std::abs(a.levels[i] - b.levels[i]);
+            ++count;
+        }
+    return count > 0 ? sum / (double)count : 0.0;
+}
+
 double correlation(const std::vector<float>& a, const std::vector<float>& b)
 {
     const std::size_t n = std::min(a.size(), b.size());
@@ -252,8 +270,9 @@ double spectralCentroid(const float* samples, std::size_t numSamples, double sam
             const double hz = (double)k * sampleRate / Spectrogram::windowSize;
             if (hz < 40.0 || hz > 16000.0)
                 continue;
-            weighted += hz * power[k];
-            total += power[k];
+            const double magnitude = std::sqrt(power[k]);
+            weighted += hz * magnitude;
+            total += magnitude;
         }
     });
     return total > 0.0 ? weighted / total : 0.0;

@@ -40,10 +40,15 @@ struct Spectrogram
 
 Spectrogram logBandSpectrogram(const float* samples, std::size_t numSamples, double sampleRate, double range = 80.0);
 
+// How far two spectrograms of the same phrase lie apart: the mean |difference| in dB over the
+// cells where either comes within `range` dB of the loudest cell of both. 0 for identical ones.
+double meanLevelDifference(const Spectrogram& a, const Spectrogram& b, double range = 60.0);
+
 // Pearson correlation of two series of the same length; 0 when either does not vary.
 double correlation(const std::vector<float>& a, const std::vector<float>& b);
 
-// Power-weighted mean frequency in Hz over 40 Hz .. 16 kHz of the whole span (every window
-// of the spectrogram's size, summed); 0 for silence.
+// Brightness: the mean frequency in Hz over 40 Hz .. 16 kHz weighted by the magnitude of the
+// spectrum (weighted by power, a strong fundamental would hide what happens above it), over
+// the whole span (every window of the spectrogram's size, summed); 0 for silence.
 double spectralCentroid(const float* samples, std::size_t numSamples, double sampleRate);
 } // namespace SoundMeasures

@@ -36,9 +36,9 @@ NARROW_SHARE = 0.9
 DUPLICATE = 0.998          # correlation of log-band spectrograms
 SIMILAR = 0.99             # reported, not a target
 VELOCITY_DB = 3.0          # velocity 30 against 127
-VELOCITY_BRIGHTNESS = 2.0  # semitones the spectral centroid moves
+VELOCITY_BRIGHTNESS = 3.0  # semitones the spectral centroid of the first half second moves
 VELOCITY_SHARE = 0.5
-EXPRESSION_CHANGE = 0.01   # 1 - correlation of the MPE phrase bent alone and with pressure and slide too
+EXPRESSION_CHANGE = 2.0    # dB the MPE phrase's band levels move with pressure and slide (bends alike)
 CATEGORIES = {"bass", "lead", "mpe", "arpeggiator", "fxs", "experimental", "drum"}
 
 
@@ -215,7 +215,7 @@ def report(rows, pairs):
 
     dull = [r for r in rows if "mpe" in r["tags"] and number(r["mpe_change"]) < EXPRESSION_CHANGE]
     target(not dull, "every MPE preset changes with expression (%d do not)" % len(dull),
-           ["%-36s change %.3f" % (r["title"], number(r["mpe_change"])) for r in dull])
+           ["%-36s change %.1f dB" % (r["title"], number(r["mpe_change"])) for r in dull])
 
     print()
     print("Velocity (dB, semitones of brightness from 30 to 127) and expression, per preset:")
@@ -223,7 +223,7 @@ def report(rows, pairs):
         level, bright = velocity_answer(row)
         expression = ""
         if "mpe" in row["tags"]:
-            expression = "  expression %+.1f LU, change %.3f" % (
+            expression = "  expression %+.1f LU, change %.1f dB" % (
                 number(row["mpe_expression"]) - number(row["mpe_plain"]), number(row["mpe_change"]))
         print("    %-36s %+5.1f dB %+5.1f st%s%s" % (row["title"], level, bright,
                                                     "" if answers_velocity(row) else "  (none)", expression))

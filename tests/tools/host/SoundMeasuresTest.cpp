@@ -93,7 +93,9 @@ TEST(Spectrogram, PutsASineInItsBandAndIgnoresLevel)
     for (int k = 0; k < SoundMeasures::Spectrogram::numBands; ++k)
     {
         if (k != band)
+        {
             EXPECT_GT(frame[band] - frame[k], 20.0f) << "band " << k;
+        }
     }
     // Level apart, the two spectrograms are the same; a tone an octave up is another.
     EXPECT_GT(SoundMeasures::correlation(a.levels, b.levels), 0.9999);
@@ -113,16 +115,42 @@ TEST(Spectrogram, FloorsLevelsFarBelowTheLoudest)
     EXPECT_FLOAT_EQ(s.levels.back(), loudest - 60.0f);
 }
 
+TEST(Spectrogram, DifferenceCountsTheCellsThatSound)
+{
+    const double rate = 48000.0;
+    auto quiet = tone(1000.0, rate, {{-20.0, 0.5}});
+    quiet.resize(quiet.size() + 24000, 0.0f); // half a second of silence
+    auto louder = tone(1000.0, rate, {{-14.0, 0.5}});
+    louder.resize(quiet.size(), 0.0f);
+    const auto a = SoundMeasures::logBandSpectrogram(quiet.data(), quiet.size(), rate);
+    const auto b = SoundMeasures::logBandSpectrogram(louder.data(), louder.size(), rate);
+    EXPECT_EQ(SoundMeasures::meanLevelDifference(a, a), 0.0);
+    // 6 dB apart where the tone sounds; the silence lies far below the loudest cell.
+    EXPECT_NEAR(SoundMeasures::meanLevelDifference(a, b, 40.0), 6.0, 0.5);
+
+    // A faint second tone that differs counts only within the range.
+    auto withFaint = [&](double faintDbfs) {
+        auto x = tone(1000.0, rate, {{-20.0, 0.5}});
+        const auto faint = tone(4000.0, rate, {{faintDbfs, 0.5}});
+        x.insert(x.end(), faint.begin(), faint.end());
+        return SoundMeasures::logBandSpectrogram(x.data(), x.size(), rate);
+    };
+    const auto c = withFaint(-80.0), d = withFaint(-70.0);
+    EXPECT_LT(SoundMeasures::meanLevelDifference(c, d, 30.0), 0.01);
+    EXPECT_GT(SoundMeasures::meanLevelDifference(c, d, 100.0), 0.1);
+}
+
 TEST(Centroid, IsTheFrequencyOfASineAndRisesWithOvertones)
 {
     const double rate = 48000.0;
     const auto sine = tone(440.0, rate, {{-12.0, 1.0}});
-    EXPECT_NEAR(SoundMeasures::spectralCentroid(sine.data(), sine.size(), rate), 440.0, 10.0);
+    // Within 5 %: the window's leakage counts by its magnitude.
+    EXPECT_NEAR(SoundMeasures::spectralCentroid(sine.data(), sine.size(), rate), 440.0, 22.0);
     auto richer = sine;
     const auto overtone = tone(1760.0, rate, {{-12.0, 1.0}});
     for (std::size_t i = 0; i < richer.size(); ++i)
         richer[i] += overtone[i];
-    EXPECT_NEAR(SoundMeasures::spectralCentroid(richer.data(), richer.size(), rate), 1100.0, 20.0);
+    EXPECT_NEAR(SoundMeasures::spectralCentroid(richer.data(), richer.size(), rate), 1100.0, 40.0);
     const std::vector<float> silence(4096, 0.0f);
     EXPECT_EQ(SoundMeasures::spectralCentroid(silence.data(), silence.size(), rate), 0.0);
 }
