@@ -136,6 +136,16 @@ def check_categories(categories, values, where):
         raise DesignError("%s: an MPE preset without a pressure or slide routing" % where)
 
 
+def check_routings(values, where):
+    """A wheel, pressure, slide or envelope routing that deepens an LFO route has one to deepen."""
+    for source in ("ModWheel", "Pressure", "Slide", "Envelope"):
+        for slot in (1, 2):
+            target = values["%sDestination%d" % (source, slot)]
+            if target in ("LfoAmount1", "LfoAmount2") and values["%sAmount%d" % (source, slot)] != 0 \
+                    and values["LfoDestination" + target[-1]] == "None":
+                raise DesignError("%s: %s %d deepens %s, which reaches nothing" % (where, source, slot, target))
+
+
 def all_presets():
     for folder, _, _, _, presets in PACKS:
         for name, categories, values in presets:
@@ -161,6 +171,7 @@ def main(argv):
         seen_names.add(where)
         check(values, where)
         check_categories(categories, values, where)
+        check_routings(values, where)
         fingerprint = tuple(values[k] for k in NAMES if k != "Volume")
         if fingerprint in seen_values:
             raise DesignError("%s sounds the same as %s" % (where, seen_values[fingerprint]))
