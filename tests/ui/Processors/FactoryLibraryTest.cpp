@@ -171,6 +171,27 @@ Phrase phraseFor(const std::vector<juce::String>& categories)
     return notes("held", {{48, 0.0, 0.8}, {55, 0.8, 1.6}, {60, 1.6, 2.4}});
 }
 
+// How a plain keyboard plays every preset, which the library's levels are set by: C3 held for
+// 6 s, then the headless host's demo line (an A-minor lead line at 120 BPM).
+Phrase played()
+{
+    Phrase p{"played", {}, 0.0};
+    auto add = [&](int note, int velocity, double on, double off) {
+        p.events.push_back({on, juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(velocity))});
+        p.events.push_back({off, juce::MidiMessage::noteOff(1, note)});
+        p.lastRelease = std::max(p.lastRelease, off);
+    };
+    add(48, 100, 0.05, 6.05);
+    const double demo[][4] = {{0.0, 1.0, 57, 100},  {1.0, 0.5, 60, 90},   {1.5, 0.5, 64, 90},   {2.0, 1.5, 69, 110},
+                              {3.5, 0.5, 67, 80},   {4.0, 1.0, 65, 100},  {5.0, 0.5, 64, 90},   {5.5, 0.5, 62, 90},
+                              {6.0, 2.0, 64, 105},  {8.0, 0.5, 60, 95},   {8.5, 0.5, 62, 85},   {9.0, 1.1, 64, 100},
+                              {10.0, 1.1, 67, 100}, {11.0, 1.0, 69, 115}, {12.0, 0.5, 64, 95},  {12.5, 0.5, 62, 85},
+                              {13.0, 0.5, 60, 90},  {13.5, 0.5, 59, 85},  {14.0, 2.0, 57, 100}};
+    for (const auto& [beat, length, note, velocity] : demo)
+        add(static_cast<int>(note), static_cast<int>(velocity), 7.5 + beat * 0.5, 7.5 + (beat + length) * 0.5);
+    return p;
+}
+
 // --- The library through the processor ------------------------------------------------------
 
 struct PresetInfo
@@ -406,9 +427,11 @@ class FactoryPack : public FactoryLibrary, public ::testing::WithParamInterface<
 {
 };
 
-// Every preset of the pack: audible, finite, peaks at most 0 dBFS, no DC offset (the mean 20 dB
-// or more below the RMS level: waves whose halves differ keep a little), silent after
-// its release (arpeggios may keep their last step), and loudness within 3 LU of the pack's median.
+// Every preset of the pack, with a phrase of its category: audible, finite, peaks at most
+// 0 dBFS, no DC offset (the mean 20 dB or more below the RMS level: waves whose halves differ keep
+// a little), silent after its release (arpeggios may keep their last step). Played as a plain
+// keyboard plays it (C3 held, then a melody), every preset lies within 6 LU of the pack's median
+// loudness and nine in ten within 3 LU, as the library report asks of the whole library.
 TEST_P(FactoryPack, EveryPresetPlays)
 {
     const auto pack = presetsOf(GetParam());
@@ -427,7 +450,6 @@ TEST_P(FactoryPack, EveryPresetPlays)
         const auto releaseEnd = static_cast<std::size_t>((phrase.lastRelease + release + 0.1) * rate);
         const Stats all = measure(out, 0, out.size());
         const double level = loudness(out);
-        levels.push_back(level);
 
         EXPECT_TRUE(all.finite);
         EXPECT_LE(all.peak, 1.0f) << phrase.kind;
@@ -438,16 +460,26 @@ TEST_P(FactoryPack, EveryPresetPlays)
             const Stats after = measure(out, std::min(releaseEnd, out.size()), out.size());
             EXPECT_LT(after.peak, 1e-4f) << phrase.kind << ": sounds after its release";
         }
+
+        const auto keyboard = play(played(), 1.5);
+        const Stats keyboardStats = measure(keyboard, 0, keyboard.size());
+        EXPECT_TRUE(keyboardStats.finite);
+        EXPECT_LE(keyboardStats.peak, 1.0f) << "played";
+        levels.push_back(loudness(keyboard));
     }
 
     auto sorted = levels;
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted[sorted.size() / 2];
+    std::size_t near = 0;
     for (std::size_t i = 0; i < pack.size(); ++i)
-        EXPECT_NEAR(levels[i], median, 3.0) << pack[i].name << " against the pack's median " << median;
+    {
+        EXPECT_NEAR(levels[i], median, 6.0) << pack[i].name << " against the pack's median " << median;
+        near += std::abs(levels[i] - median) <= 3.0 ? 1 : 0;
+    }
+    EXPECT_GE(static_cast<double>(near), 0.9 * static_cast<double>(pack.size())) << "presets within 3 LU of the median";
     std::cout << GetParam() << ": loudness " << sorted.front() << " .. " << sorted.back() << ", median " << median
               << "\n";
-
 }
 
 std::string packTestName(const ::testing::TestParamInfo<const char*>& info)
