@@ -282,7 +282,8 @@ def lead_chip(pw=0.5, vib=12, arp_rate=None, octave=1):
     if arp_rate:
         arp(v, arp_rate, mode=1, octaves=2, gate=80)
     touch(v, 35)
-    wheel(v, "VibratoAmount", 50, "Osc1PulseWidth", -30)
+    # No pulse-width job: with the filter off nothing would take the offset a narrow pulse carries.
+    wheel(v, "VibratoAmount", 50)
     return v
 
 
