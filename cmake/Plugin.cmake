@@ -1,5 +1,5 @@
 # The VST3 plug-in. Its shared-code target `Quarzel` is a static library holding our JUCE-side code
-# and the JUCE modules, compiled once; tests link it through `quarzel_juce_test_deps`.
+# and the JUCE modules, compiled once; tests and benchmarks link it through `quarzel_juce_test_deps`.
 juce_add_plugin(Quarzel
   COMPANY_NAME "VARNIK"
   PRODUCT_NAME "VARNIK Quarzel"
@@ -66,8 +66,17 @@ target_link_libraries(Quarzel
   PUBLIC
     quarzel_audio_codecs
     product_dsp
-    juce::juce_recommended_config_flags
-    juce::juce_recommended_lto_flags)
+    juce::juce_recommended_config_flags)
+
+# Link-time optimisation for the shipped module only: it drops the unused parts of the JUCE modules
+# from the bundle (a smaller file, less memory on load); the render cost is the same without it.
+# The shared code is compiled into fat objects, so the tests and benchmarks that link it use their
+# plain machine code and link without the optimiser; the module's link runs its jobs in parallel.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(Quarzel PRIVATE $<$<CONFIG:Release>:-flto -ffat-lto-objects>)
+  target_compile_options(Quarzel_VST3 PRIVATE $<$<CONFIG:Release>:-flto>)
+  target_link_options(Quarzel_VST3 PRIVATE $<$<CONFIG:Release>:-flto=auto>)
+endif()
 
 # The module exports only the wrapper's entry points: symbols of every static library linked
 # into it (our code, the codecs) stay local, so loading resolves them without a search through
@@ -80,7 +89,11 @@ target_include_directories(Quarzel SYSTEM PRIVATE ${CURL_INCLUDE_DIRS})
 target_compile_options(Quarzel PRIVATE ${QUARZEL_WARNINGS})
 
 # What a test executable needs to use the shared-code library without compiling JUCE again.
+# -fno-lto: the linker would otherwise optimise the fat objects' intermediate code again.
 add_library(quarzel_juce_test_deps INTERFACE)
 target_include_directories(quarzel_juce_test_deps INTERFACE $<TARGET_PROPERTY:Quarzel,INCLUDE_DIRECTORIES>)
 target_compile_definitions(quarzel_juce_test_deps INTERFACE $<TARGET_PROPERTY:Quarzel,COMPILE_DEFINITIONS>)
 target_link_libraries(quarzel_juce_test_deps INTERFACE Quarzel)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_link_options(quarzel_juce_test_deps INTERFACE $<$<CONFIG:Release>:-fno-lto>)
+endif()
