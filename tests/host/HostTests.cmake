@@ -5,6 +5,15 @@ if(NOT TARGET QuarzelHost OR NOT TARGET Quarzel_VST3)
   return()
 endif()
 
+# JUCE for the probes, compiled once for both: they differ only in their plug-in identity and
+# wrapper settings, which belong to each probe's own shared code and wrapper.
+quarzel_juce_library(quarzel_probe_juce
+  MODULES juce::juce_audio_processors
+  DEFINITIONS
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0)
+
 # A probe instrument that turns the MIDI, transport and parameters it receives into audio, so
 # the host's own delivery of them can be checked sample by sample.
 # It is also the host's reference for cost; emulate_cc gives it the MIDI-controller parameters
@@ -29,12 +38,9 @@ function(quarzel_probe target product code emulate_cc)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/probe/ProbeProcessor.cpp)
   target_compile_definitions(${target} PUBLIC
     JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=${emulate_cc}
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0)
+    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=${emulate_cc})
   target_link_libraries(${target}
-    PRIVATE juce::juce_audio_processors
+    PRIVATE quarzel_probe_juce
     PUBLIC juce::juce_recommended_config_flags)
   target_compile_options(${target} PRIVATE ${QUARZEL_WARNINGS})
 endfunction()
