@@ -88,6 +88,8 @@ void KivoDSPKernel::setup()
     MidiKernel::setup();
     arpStage->init(sampleRate);
     synth->init(voiceChannelCount, sampleRate);
+    soundOffFrames = std::max(1l, std::lround(sampleRate * soundOffSeconds));
+    soundOffLeft = 0;
     isSetUp = true;
 }
 
@@ -117,9 +119,12 @@ void KivoDSPKernel::process(unsigned long frames, unsigned long offset, long thi
     // 4. This call's parameter buffers.
     parameterList->checkOutBuffers(frames, &parameterBuffers);
 
-    // 5, 6. Arpeggiator: the notes it plays in this call reach the voice in this call.
-    arpStage->process(frames, offset, parameterBuffers[K::ArpeggiatorSyncRate], parameterBuffers[K::ArpeggiatorFreeRate],
-                      nullptr, nullptr);
+    // 5, 6. Arpeggiator: the notes it plays in this call reach the voice in this call. A step length
+    // does not glide: the clock takes the rates where their ramps end, never a length on the way
+    // between two rates, which would put steps on neither grid and lose the one that was due.
+    const float syncRate = engineParameter(K::ArpeggiatorSyncRate)->getEndValue();
+    const float freeRate = engineParameter(K::ArpeggiatorFreeRate)->getEndValue();
+    arpStage->process(frames, offset, &syncRate, &freeRate, nullptr, nullptr);
     if (arpStage->isOn)
         synth->setNotesState(&arpStage->arpeggiator->outputNotes);
 
@@ -162,6 +167,10 @@ void KivoDSPKernel::process(unsigned long frames, unsigned long offset, long thi
         volume->process(out, frames, level);
     }
 
+    // All sound off: a few milliseconds of fade, then silence.
+    if (soundOffLeft > 0)
+        fadeForSoundOff(out, frames);
+
     // 12. Meter.
     peakMeter->process(out, frames, 0);
     setFeedback(K::Peak, peakMeter->getLevel(0));
@@ -177,6 +186,49 @@ void KivoDSPKernel::process(unsigned long frames, unsigned long offset, long thi
 
     // 14. Modulated values for the interface.
     fillModulationFeedbacks(&parameterBuffers, modulatedParameters);
+}
+
+void KivoDSPKernel::allSoundOff()
+{
+    if (soundOffLeft == 0)
+        soundOffLeft = soundOffFrames;
+}
+
+void KivoDSPKernel::fadeForSoundOff(float* out, unsigned long frames)
+{
+    const unsigned long n = std::min(frames, soundOffLeft);
+    const float step = 1.0f / static_cast<float>(soundOffFrames);
+    for (unsigned long i = 0; i < n; ++i)
+        out[i] *= static_cast<float>(soundOffLeft - 1 - i) * step;
+    SignalProcessing::clear(out + n, frames - n);
+    soundOffLeft -= n;
+    if (soundOffLeft == 0)
+        resetAfterSoundOff();
+}
+
+void KivoDSPKernel::resetAfterSoundOff()
+{
+    synth->clear();
+
+    // The arpeggiator forgets its step and its sounding notes; the next key starts the sequence
+    // and its clock from the first step.
+    VarnikDSP::Arpeggiator& arpeggiator = *arpStage->arpeggiator;
+    arpeggiator.soundingNotes.clear();
+    arpeggiator.stepNotes.clear();
+    arpeggiator.outputNotes.notesProcessed();
+    arpeggiator.position = 0;
+    arpeggiator.cycleCount = 0;
+    arpeggiator.finished = false;
+    arpeggiator.repeatCount = 0;
+    arpeggiator.restartRequested = false;
+    allKeysReleased = true;
+
+    // Keys still held on other channels than the silenced one start afresh.
+    if (!heldNotes.notes.empty())
+    {
+        heldNotes.changed = true;
+        notesChanged = true;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -37,6 +37,11 @@ public:
     void updateChannelPressureState() override;
     void updateModWheelState() override;
     void checkNotesStateUpdate() override;
+    // All sound off: the output fades to silence over soundOffSeconds, then the voices and the
+    // arpeggiator start afresh. A fade under way runs on.
+    void allSoundOff() override;
+
+    static constexpr double soundOffSeconds = 0.005;
 
     // The parameters that modulation routes can target: each gets a per-voice buffer and has its
     // modulated value published for the interface.
@@ -52,6 +57,12 @@ public:
     bool allKeysReleased = true;
 
 private:
+    // The all-sound-off fade over the first frames of out; resets the engine when it ends.
+    void fadeForSoundOff(float* out, unsigned long frames);
+    void resetAfterSoundOff();
+
+    unsigned long soundOffFrames = 1;
+    unsigned long soundOffLeft = 0;
     // Renders into this when the host gave no output channel, so the engine still moves on.
     std::vector<float> spareOutput;
     // The volume (dB) of the last call that held it still, and its linear factor.

@@ -88,6 +88,10 @@ void DSPKernel::midiPanic()
 {
 }
 
+void DSPKernel::setBypassed(bool)
+{
+}
+
 void DSPKernel::handleMIDIEvent(const unsigned char*, std::size_t, long long, long long)
 {
 }

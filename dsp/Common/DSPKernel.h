@@ -45,6 +45,9 @@ public:
     // Called at the end of init, once sample rate and channel count are known.
     virtual void setup();
     virtual void midiPanic();
+    // The host bypasses the plug-in (true) or plays it again (false); called on the audio thread
+    // before each block's MIDI. The frame ignores MIDI, so it ignores this too.
+    virtual void setBypassed(bool bypassed);
     // The frame's share of every render call: handed-over stepped values, clear request, ramps.
     virtual void process(unsigned long frames, unsigned long offset, long third);
     // One MIDI message of `length` bytes; the frame ignores MIDI.

@@ -73,12 +73,26 @@ bool MidiKernel::acceptsMidi()
     return true;
 }
 
+void MidiKernel::allSoundOff()
+{
+    clear();
+    // Notes still held on other channels start afresh at the next render call.
+    heldNotes.changed = true;
+    notesChanged = true;
+}
+
 void MidiKernel::setup()
 {
     if (!acceptsMidi())
         return;
     heldNotes.removeAll();
+    droppedNotes.reset();
     notesChanged = true;
+}
+
+void MidiKernel::setBypassed(bool shouldBypass)
+{
+    bypassed = shouldBypass;
 }
 
 void MidiKernel::midiPanic()
@@ -111,7 +125,7 @@ void MidiKernel::handleMIDIEvent(const unsigned char* bytes, std::size_t length,
             break;
         case 0xB0:
             if (length >= 3)
-                handleController(channel, bytes[1], bytes[2]);
+                handleController(channel, bytes[1], bytes[2], noteTime);
             break;
         case 0xD0:
             if (length >= 2)
@@ -147,9 +161,19 @@ void MidiKernel::handleMIDIEvent(const unsigned char* bytes, std::size_t length,
     }
 }
 
+bool MidiKernel::takeDroppedNote(unsigned char note)
+{
+    if (!droppedNotes.test(note))
+        return false;
+    droppedNotes.reset(note);
+    return true;
+}
+
 void MidiKernel::handleNoteOff(int channel, unsigned char note, unsigned char velocity, long long noteTime)
 {
     if (hasTopBit(note) || hasTopBit(velocity))
+        return;
+    if (takeDroppedNote(note))
         return;
     heldNotes.removeNote(note, false);
     didRemoveNote(noteTime);
@@ -175,18 +199,68 @@ void MidiKernel::handleNoteOn(int channel, unsigned char note, unsigned char vel
 
     if (velocity == 0)
     {
+        if (takeDroppedNote(note))
+            return;
         heldNotes.removeNote(note, false);
         didRemoveNote(noteTime);
     }
+    else if (bypassed)
+    {
+        // A key struck again while held keeps its note, and its note-off still ends it.
+        if (!heldNotes.heldNoteNumbers.contains(note))
+            droppedNotes.set(note);
+        return;
+    }
     else
     {
+        droppedNotes.reset(note);
         heldNotes.addNote(note, velocity, static_cast<uint32_t>(channel), 0);
         didAddNote(noteTime);
     }
     notesChanged = true;
 }
 
-void MidiKernel::handleController(int channel, unsigned char controller, unsigned char value)
+void MidiKernel::releaseChannel(int channel, long long noteTime)
+{
+    bool released = false;
+    for (std::size_t i = 0; i < heldNotes.notes.size();)
+    {
+        if (heldNotes.notes[i].channel != static_cast<uint32_t>(channel))
+        {
+            ++i;
+            continue;
+        }
+        // Forced, so the pedal does not hold it; the entries after it move up to i.
+        heldNotes.removeNote(heldNotes.notes[i].note, true);
+        didRemoveNote(noteTime);
+        released = true;
+    }
+    if (released)
+        notesChanged = true;
+}
+
+void MidiKernel::resetControllers(int channel)
+{
+    if (channel == 0)
+    {
+        pitchBend = 0.0f;
+        updatePitchBendState();
+    }
+    channelPitchBends[channel] = 0.0f;
+    updateChannelPitchBendState();
+    pressures[channel] = 0.0f;
+    updateChannelPressureState();
+    // Every channel moves the one mod wheel and the one pedal, so every channel resets them.
+    modWheel = 0.0f;
+    updateModWheelState();
+    if (heldNotes.sustain)
+    {
+        heldNotes.setSustainState(false);
+        notesChanged = true;
+    }
+}
+
+void MidiKernel::handleController(int channel, unsigned char controller, unsigned char value, long long noteTime)
 {
     switch (controller)
     {
@@ -222,6 +296,17 @@ void MidiKernel::handleController(int channel, unsigned char controller, unsigne
         case 114:
             yAxis = bipolar(value);
             updateYAxisState();
+            break;
+        // The channel mode messages a host sends as its panic; their value is not read.
+        case 120:
+            releaseChannel(channel, noteTime);
+            allSoundOff();
+            break;
+        case 121:
+            resetControllers(channel);
+            break;
+        case 123:
+            releaseChannel(channel, noteTime);
             break;
         default:
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 
 #include "DSPKernel.h"
@@ -18,6 +19,11 @@ public:
 
     void setup() override;
     void midiPanic() override;
+    // While bypassed the instrument follows the keys without starting notes: a note-on that
+    // would start a note is dropped, and so is the note-off that ends it (whenever it comes);
+    // note-offs of notes held before, the pedal and every controller act as ever. So nothing
+    // hangs when the bypass ends, and nothing struck during it sounds afterwards.
+    void setBypassed(bool bypassed) override;
     void process(unsigned long frames, unsigned long offset, long third) override;
     // Decodes one message of `length` bytes. A message shorter than its kind needs (three
     // bytes for notes, controllers and pitch bend, two for channel pressure) is ignored.
@@ -38,6 +44,9 @@ public:
     virtual void updateYAxisState();
     virtual void checkNotesStateUpdate();
     virtual bool acceptsMidi();
+    // Controller 120 (all sound off) after the held notes of its channel are gone: the sound
+    // must stop. Here at once, through clear(); a product may fade over a few milliseconds.
+    virtual void allSoundOff();
 
     // Marks the held notes changed, so the next render call hands them on again.
     void updateNotesState() { notesChanged = true; }
@@ -64,5 +73,15 @@ public:
 private:
     void handleNoteOff(int channel, unsigned char note, unsigned char velocity, long long noteTime);
     void handleNoteOn(int channel, unsigned char note, unsigned char velocity, long long noteTime);
-    void handleController(int channel, unsigned char controller, unsigned char value);
+    void handleController(int channel, unsigned char controller, unsigned char value, long long noteTime);
+    // Controller 123 (and the first half of 120): every note of the channel ends, the ones the
+    // pedal holds included.
+    void releaseChannel(int channel, long long noteTime);
+    // Controller 121: pitch bend, pressure, mod wheel and pedal back at rest.
+    void resetControllers(int channel);
+    // True (and forgotten) when the note's start was dropped during a bypass.
+    bool takeDroppedNote(unsigned char note);
+
+    bool bypassed = false;
+    std::bitset<128> droppedNotes;
 };

@@ -178,6 +178,54 @@ beat_catch_test(4ms_before -192 48001)
 beat_catch_test(10ms_before -480 59521)
 beat_catch_test(1ms_after 48 48049)
 
+#=== Arpeggiator rate changes ==================================================================
+# The rate automated while the arpeggio plays, the way a DAW hands a VST3 plug-in its automation
+# (the new value with the block that holds its point, taken at the block's start) and the way the
+# engine takes it over (a ramp over 20 ms): a new rate never drops a step. The step that was due
+# plays where it was due (on the host's grid in beat mode, at the end of the running step in tempo
+# and free mode) unless the new rate puts one earlier, and the new rate goes on from there; a
+# change on the beat, where a step is due on both rates, keeps that step. One held key, 120 BPM at
+# 48 kHz from 1/8 (free mode: from 229.9 ms, 11034 frames), twelve changes in turn on a step, 10 ms
+# before one and 50 ms after one, between 1/8, 1/16 and 1/4 (free mode: 0.375, 0.25 and 0.5,
+# 11034, 3945 and 24839 frames), placed so that blocks of 1, 32, 256 and 4096 frames all hand each
+# over on the same side of the steps around it. Every onset is listed, within one frame.
+# `option` is automation (normalised values) or automation-text.
+function(rate_change_test name blocks seconds option parameter changes onsets)
+  set(automation)
+  foreach(change ${changes})
+    list(APPEND automation --${option} "${change}")
+  endforeach()
+  string(REPLACE "=" ":${parameter}=" automation "${automation}")
+  foreach(block ${blocks})
+    set(id instrument_arpeggio_rate_change_${name}_${block})
+    quarzel_host_test(instrument.arpeggio_rate_change_${name}_${block}_render SETUP ${id}
+      ARGS render ${QUARZEL} --rate 48000 --block ${block} --seconds ${seconds} ${PERCUSSIVE} ${ARGN}
+           ${SETTLED} --midi-event 0:90,3C,64 ${automation} --out instrument-arpeggio-rate-change-${name}-${block}.wav)
+    quarzel_host_test(instrument.arpeggio_rate_change_${name}_${block} REQUIRES ${id}
+      ARGS analyse instrument-arpeggio-rate-change-${name}-${block}.wav ${ONSETS} --expect-onset-times ${onsets})
+  endforeach()
+endfunction()
+# In beat mode a step sounds on its grid point (its trigger on the frame before).
+rate_change_test(beat "1;32;256;4096" 13.55 automation-text ArpeggiatorSyncRate
+  "0.75=1/16;1.49=1/8;4.05=1/4;5=1/8;5.74=1/16;7.3=1/8;8=1/4;8.99=1/8;9.8=1/16;10.5=1/8;11.49=1/4;12.55=1/8"
+  0.000021,0.25,0.5,0.75,0.875,1,1.125,1.25,1.375,1.5,1.75,2,2.25,2.5,2.75,3,3.25,3.5,3.75,4,4.25,4.5,5,5.25,5.5,5.75,5.875,6,6.125,6.25,6.375,6.5,6.625,6.75,6.875,7,7.125,7.25,7.375,7.5,7.75,8,8.5,9,9.25,9.5,9.75,9.875,10,10.125,10.25,10.375,10.5,10.75,11,11.25,11.5,12,12.5,12.75,13,13.25,13.5
+  --param ArpeggiatorState=1 ${BEAT_MODE} --param-text ArpeggiatorSyncRate=1/8)
+# The change of the report: 1/8 to 1/16 on beat 8 (4 s), where the step is due on both rates, in
+# blocks that begin 4.2 ms (700 frames) and 10.7 ms (1024) before it, so that the new rate arrives
+# just before the beat.
+rate_change_test(beat_8 "700;1024" 4.45 automation-text ArpeggiatorSyncRate "4=1/16"
+  0.000021,0.25,0.5,0.75,1,1.25,1.5,1.75,2,2.25,2.5,2.75,3,3.25,3.5,3.75,4,4.125,4.25,4.375
+  --param ArpeggiatorState=1 ${BEAT_MODE} --param-text ArpeggiatorSyncRate=1/8)
+# In tempo and free mode a step sounds one frame after the frame it falls on.
+rate_change_test(tempo "1;32;256;4096" 10.425 automation-text ArpeggiatorSyncRate
+  "0.75=1/16;1.365=1/8;2.175=1/4;2.875=1/8;3.615=1/16;4.3=1/8;5.125=1/4;6.115=1/8;6.925=1/16;7.625=1/8;8.365=1/4;9.425=1/8"
+  0.000021,0.250021,0.500021,0.750021,0.875021,1.000021,1.125021,1.250021,1.375021,1.625021,1.875021,2.125021,2.375021,2.875021,3.125021,3.375021,3.625021,3.750021,3.875021,4.000021,4.125021,4.250021,4.375021,4.625021,4.875021,5.125021,5.625021,6.125021,6.375021,6.625021,6.875021,7.000021,7.125021,7.250021,7.375021,7.500021,7.625021,7.875021,8.125021,8.375021,8.875021,9.375021,9.625021,9.875021,10.125021,10.375021
+  --param ArpeggiatorState=1 ${TEMPO_MODE} --param-text ArpeggiatorSyncRate=1/8)
+rate_change_test(free "1;32;256;4096" 11.046 automation ArpeggiatorFreeRate
+  "0.689625=0.25;1.337125=0.375;2.08675=0.5;2.784104=0.375;3.463729=0.25;5.167479=0.375;5.889292=0.5;6.91425=0.375;7.663875=0.25;8.271375=0.375;8.951=0.5;10.045958=0.375"
+  0.000021,0.229896,0.459771,0.689646,0.771833,0.854021,0.936208,1.018396,1.100583,1.182771,1.264958,1.347146,1.577021,1.806896,2.036771,2.266646,2.784125,3.014,3.243875,3.47375,3.555938,3.638125,3.720312,3.8025,3.884688,3.966875,4.049062,4.13125,4.213438,4.295625,4.377813,4.46,4.542187,4.624375,4.706563,4.78875,4.870938,4.953125,5.035312,5.1175,5.199687,5.429563,5.659438,5.889312,6.406792,6.924271,7.154146,7.384021,7.613896,7.696083,7.778271,7.860458,7.942646,8.024833,8.107021,8.189208,8.271396,8.501271,8.731146,8.961021,9.4785,9.995979,10.225854,10.455729,10.685604,10.915479
+  --param ArpeggiatorState=1 ${FREE_MODE} --param ArpeggiatorFreeRate=0.375)
+
 #=== MPE =======================================================================================
 # The "mpe" phrase plays one note on each of the channels 2 to 16, one per beat (0.5 s at 120 BPM)
 # for 0.4 s, each bent by its own amount up to the full 48 semitones either way; the next

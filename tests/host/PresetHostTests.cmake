@@ -23,3 +23,8 @@ quarzel_host_test(presets.demo_piece SETUP quarzel_demo_piece
   ARGS demo-piece ${QUARZEL} --presets ${PROJECT_SOURCE_DIR}/resources/presets/factory --out quarzel-demo-piece.wav)
 quarzel_host_test(presets.demo_piece_file REQUIRES quarzel_demo_piece
   ARGS wav-info quarzel-demo-piece.wav --expect-rate 48000 --expect-channels 2 --expect-frames 1396800 --expect-sound)
+# Each section fades out on every channel before the next begins (4.8, 9.8, 15.3, 20.1 s) and
+# at the end: the last millisecond of each is near silence over both channels.
+quarzel_host_test(presets.demo_piece_fades REQUIRES quarzel_demo_piece
+  ARGS analyse quarzel-demo-piece.wav --expect-rms 4.799:4.8=-inf:-70 --expect-rms 9.799:9.8=-inf:-70
+       --expect-rms 15.299:15.3=-inf:-70 --expect-rms 20.099:20.1=-inf:-70 --expect-rms 29.099:29.1=-inf:-70)

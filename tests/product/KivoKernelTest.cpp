@@ -5,6 +5,7 @@
 #include "EngineHarness.h"
 #include "EnginePatches.h"
 #include "ModulationDestinations.h"
+#include "StepTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,43 @@ std::vector<MidiEvent> expressivePhrase()
     return {noteOn(0, 60, 100, 1),   controller(100, 1, 90),        channelPressure(200, 100, 1),
             controller(300, 74, 80, 1), noteOn(6000, 64, 120, 1), noteOff(12000, 64, 1),
             noteOff(14000, 60, 1)};
+}
+
+// The same arpeggio in host blocks of 32, 512 and 4096 frames gives the same onsets. With `ramped`
+// its rates arrive the way a preset load hands them over, with their ramps, while it plays.
+void checkArpeggioOnsetsAcrossBlocks(bool ramped, float syncMode)
+{
+    std::vector<std::vector<unsigned long>> onsets;
+    for (unsigned long block : {32ul, 512ul, 4096ul})
+    {
+        EngineHarness h(44100.0);
+        h.set(K::ArpeggiatorState, 1.0f);
+        h.set(K::ArpeggiatorSyncMode, syncMode);
+        const auto give = [&](unsigned long index, float value) {
+            if (ramped)
+                h.automate(index, value);
+            else
+                h.set(index, value);
+        };
+        give(K::ArpeggiatorFreeRate, 30.0f); // free: 1323 samples a step
+        give(K::ArpeggiatorSyncRate, 1.0f);  // tempo: 1/32 at 120 BPM, 2756 samples
+        h.set(K::ArpeggiatorPlayMode, 1.0f); // up
+        std::vector<unsigned long> found;
+        h.render(44100, {noteOn(0, 60), noteOn(0, 64), noteOn(0, 67), noteOff(30000, 64)}, block,
+                 [&](unsigned long start, unsigned long n) {
+                     for (unsigned long i = 0; i < n; ++i)
+                         if (h.voice().noteBuffers->trigger[i] != 0.0f)
+                             found.push_back(start + i);
+                 });
+        onsets.push_back(found);
+    }
+    ASSERT_GT(onsets[1].size(), 10u);
+    for (int b : {0, 2})
+    {
+        ASSERT_EQ(onsets[b].size(), onsets[1].size()) << b;
+        for (std::size_t i = 0; i < onsets[1].size(); ++i)
+            ASSERT_NEAR(static_cast<double>(onsets[b][i]), static_cast<double>(onsets[1][i]), 1.0) << i;
+    }
 }
 } // namespace
 
@@ -376,36 +414,81 @@ TEST(KivoKernel, SwitchingTheArpeggiatorOffHandsTheHeldKeyStraightToTheVoice)
 }
 
 // A note the arpeggiator plays is never lost because the host's block is long: the same arpeggio
-// gives the same onsets with blocks of 32, 512 and 4096 frames.
+// gives the same onsets with blocks of 32, 512 and 4096 frames, also when its rates arrive with
+// their ramps, as after a preset load, while it plays.
 TEST(KivoKernel, ArpeggioOnsetsDoNotDependOnTheHostBlock)
 {
-    for (float syncMode : {0.0f, 1.0f})
+    for (const bool ramped : {false, true})
     {
-        SCOPED_TRACE(syncMode);
-        std::vector<std::vector<unsigned long>> onsets;
-        for (unsigned long block : {32ul, 512ul, 4096ul})
+        for (const float syncMode : {0.0f, 1.0f})
         {
-            EngineHarness h(44100.0);
-            h.set(K::ArpeggiatorState, 1.0f);
-            h.set(K::ArpeggiatorSyncMode, syncMode);
-            h.set(K::ArpeggiatorFreeRate, 30.0f); // free: 1323 samples a step
-            h.set(K::ArpeggiatorSyncRate, 1.0f);  // tempo: 1/32 at 120 BPM, 2756 samples
-            h.set(K::ArpeggiatorPlayMode, 1.0f);   // up
-            std::vector<unsigned long> found;
-            h.render(44100, {noteOn(0, 60), noteOn(0, 64), noteOn(0, 67), noteOff(30000, 64)}, block,
-                     [&](unsigned long start, unsigned long n) {
-                         for (unsigned long i = 0; i < n; ++i)
-                             if (h.voice().noteBuffers->trigger[i] != 0.0f)
-                                 found.push_back(start + i);
-                     });
-            onsets.push_back(found);
+            SCOPED_TRACE(::testing::Message() << "mode " << syncMode << (ramped ? ", rates ramped" : ""));
+            checkArpeggioOnsetsAcrossBlocks(ramped, syncMode);
         }
-        ASSERT_GT(onsets[1].size(), 10u);
-        for (int b : {0, 2})
+    }
+}
+
+// An arpeggiator rate automated by the host reaches the engine as a ramp over 20 ms. The clock takes
+// the new rate at once and never a length between the two: the step that was due plays on its grid
+// (beat mode) or at the end of the running step (tempo and free mode), unless the new rate puts one
+// earlier, and the new rate goes on from there. 120 BPM at 48 kHz, the song from beat 7 (3.5 s),
+// the new rate handed over before the render call that starts just before, on or just after the
+// step at 4 s, in calls of 1 to 4096 frames.
+TEST(KivoKernel, AnAutomatedArpeggiatorRateNeverDropsTheDueStep)
+{
+    using steptimes::Timing;
+    constexpr unsigned long stepAt4s = 24000;
+    constexpr unsigned long total = 60000;
+    struct Case
+    {
+        float syncMode;
+        unsigned long rateIndex;
+        float before; // sync rate position (1/16 3, 1/8 5, 1/4 8) or free rate in ms
+        float after;
+        int64_t lengthBefore; // frames
+        int64_t lengthAfter;
+    };
+    const Case cases[] = {
+        {2.0f, K::ArpeggiatorSyncRate, 5.0f, 3.0f, 12000, 6000},   {2.0f, K::ArpeggiatorSyncRate, 5.0f, 8.0f, 12000, 24000},
+        {2.0f, K::ArpeggiatorSyncRate, 3.0f, 5.0f, 6000, 12000},   {1.0f, K::ArpeggiatorSyncRate, 5.0f, 3.0f, 12000, 6000},
+        {1.0f, K::ArpeggiatorSyncRate, 5.0f, 8.0f, 12000, 24000},  {1.0f, K::ArpeggiatorSyncRate, 3.0f, 5.0f, 6000, 12000},
+        {0.0f, K::ArpeggiatorFreeRate, 250.0f, 125.0f, 12000, 6000}, {0.0f, K::ArpeggiatorFreeRate, 250.0f, 500.0f, 12000, 24000},
+        {0.0f, K::ArpeggiatorFreeRate, 125.0f, 250.0f, 6000, 12000},
+    };
+    for (const Case& c : cases)
+    {
+        const Timing timing = c.syncMode == 2.0f ? Timing::Grid : Timing::Running;
+        for (long offset : {-480L, 0L, 480L})
         {
-            ASSERT_EQ(onsets[b].size(), onsets[1].size()) << b;
-            for (std::size_t i = 0; i < onsets[1].size(); ++i)
-                ASSERT_NEAR(static_cast<double>(onsets[b][i]), static_cast<double>(onsets[1][i]), 1.0) << i;
+            const unsigned long change = stepAt4s + static_cast<unsigned long>(offset);
+            const auto expected = steptimes::expected(timing, c.lengthBefore, c.lengthAfter,
+                                                      static_cast<int64_t>(change), static_cast<int64_t>(total));
+            for (unsigned long block : {1ul, 32ul, 256ul, 4096ul})
+            {
+                SCOPED_TRACE(::testing::Message() << "mode " << c.syncMode << ", " << c.before << " -> " << c.after
+                                                  << " at " << offset << " frames, calls of " << block);
+                EngineHarness h(48000.0);
+                h.set(K::ArpeggiatorState, 1.0f);
+                h.set(K::ArpeggiatorSyncMode, c.syncMode);
+                h.set(c.rateIndex, c.before);
+                h.kernel->transportState.isPlaying = true;
+                h.send(noteOn(0, 60));
+
+                std::vector<int64_t> steps;
+                for (unsigned long start = 0; start < total;)
+                {
+                    const unsigned long n = std::min(block, (start < change ? change : total) - start);
+                    if (start == change)
+                        h.automate(c.rateIndex, c.after);
+                    h.kernel->musicalContext.ppqPosition = 7.0 + static_cast<double>(start) / 24000.0;
+                    h.call(n);
+                    for (unsigned long i = 0; i < n; ++i)
+                        if (h.voice().noteBuffers->trigger[i] != 0.0f)
+                            steps.push_back(static_cast<int64_t>(start + i));
+                    start += n;
+                }
+                ASSERT_EQ(steps, expected);
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "SignalStats.h"
 #include "WavFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -111,6 +112,7 @@ int analyse(CommandLine& cl)
     const auto expectOnsets = cl.takeInt("expect-onsets");
     const auto expectSpacing = cl.takeInt("expect-onset-spacing");
     const auto expectFirst = cl.takeInt("expect-first-onset");
+    const auto expectTimes = cl.take("expect-onset-times");
     const auto onsetTolerance = cl.takeInt("onset-tolerance").value_or(1);
     const auto pitchTolerance = cl.takeDouble("pitch-tolerance").value_or(10.0);
     std::vector<SpanExpectation> pitches, levels;
@@ -128,6 +130,17 @@ int analyse(CommandLine& cl)
         throw UsageError { "--pitch-tolerance must be above 0 cents" };
     if (expectSpacing && *expectSpacing < 1)
         throw UsageError { "--expect-onset-spacing must be at least 1 frame" };
+    std::vector<double> expectedTimes;
+    if (expectTimes)
+    {
+        for (const auto& text : juce::StringArray::fromTokens(*expectTimes, ",", ""))
+        {
+            double seconds = 0.0;
+            if (!parseDouble(text.trim(), seconds) || !(seconds >= 0.0))
+                throw UsageError { "--expect-onset-times expects seconds separated by commas, got \"" + *expectTimes + "\"" };
+            expectedTimes.push_back(seconds);
+        }
+    }
 
     std::vector<double> expectedPitches;
     for (const auto& p : pitches)
@@ -153,7 +166,7 @@ int analyse(CommandLine& cl)
     std::cout << "rate: " << rate << " Hz\nframes: " << numFrames << "\n";
 
     CheckList checks;
-    const bool wantsOnsets = expectOnsets || expectSpacing || expectFirst;
+    const bool wantsOnsets = expectOnsets || expectSpacing || expectFirst || expectTimes;
     const int onsetStart = from ? toFrame(*from, rate) : 0;
     const int onsetEnd = to ? toFrame(*to, rate) : numFrames;
     const auto onsets = AudioAnalysis::findOnsets(wav.samples, onsetStart, onsetEnd, onsetSettings);
@@ -168,6 +181,24 @@ int analyse(CommandLine& cl)
         checks.check(ok, onsets.empty() ? juce::String("an onset is found")
                                         : "the first onset is at frame " + juce::String(onsets.front()) + ", expected "
                                               + juce::String(*expectFirst) + " within " + juce::String(onsetTolerance));
+    }
+    if (expectTimes)
+    {
+        // One onset at each time and none elsewhere.
+        std::vector<int> expectedFrames;
+        for (const double seconds : expectedTimes)
+            expectedFrames.push_back(toFrame(seconds, rate));
+        juce::StringArray problems;
+        for (const int frame : expectedFrames)
+            if (std::none_of(onsets.begin(), onsets.end(), [&](int o) { return std::abs(o - frame) <= onsetTolerance; }))
+                problems.add("none at " + formatSeconds(frame / rate));
+        for (const int onset : onsets)
+            if (std::none_of(expectedFrames.begin(), expectedFrames.end(), [&](int f) { return std::abs(onset - f) <= onsetTolerance; }))
+                problems.add("one at " + formatSeconds(onset / rate) + " (frame " + juce::String(onset) + ")");
+        checks.check(problems.isEmpty() && onsets.size() == expectedFrames.size(),
+                     "the onsets lie at the " + juce::String((int)expectedFrames.size()) + " times given, within "
+                         + juce::String(onsetTolerance) + " frame(s)"
+                         + (problems.isEmpty() ? juce::String() : ": " + problems.joinIntoString(", ")));
     }
     if (expectSpacing)
     {
@@ -287,7 +318,8 @@ int renderMatrix(CommandLine& cl)
 
             // A fresh instance for every render: nothing carries over from the one before.
             auto host = request.createHost(cl.getPositional(0), settings);
-            const auto result = host->render(request.events, request.getNumFrames(rate), request.transport);
+            const auto result =
+                host->render(request.events, request.getNumFrames(rate), request.transport, request.getAutomation(*host));
             host.reset();
 
             const auto label = juce::String(rate) + " Hz, block " + juce::String(block);
@@ -328,10 +360,13 @@ juce::String getUsage()
     return R"(  analyse FILE.wav [--expect-pitch FROM:TO=HZ ...] [--pitch-tolerance CENTS]
                  [--expect-rms FROM:TO=LOW:HIGH ...] [--from S] [--to S] [--expect-onsets N]
                  [--expect-onset-spacing FRAMES] [--expect-first-onset FRAME]
+                 [--expect-onset-times S,S,...]
                  [--onset-tolerance FRAMES] [--onset-threshold DB] [--onset-gap FRAMES]
                               measures a render: the fundamental (autocorrelation) and the
                               RMS in dBFS over spans given in seconds, and the onsets (a sound
-                              above the threshold, -80 dBFS, after a gap of silence, 64 frames)
+                              above the threshold, -80 dBFS, after a gap of silence, 64 frames);
+                              --expect-onset-times: one onset at each time (within --from and
+                              --to) and none elsewhere
   compare-wav A.wav B.wav [--window FRAMES] [--level-tolerance T] [--level-floor DB]
                  [--compare-from S] [--levels-only | --onset-tolerance FRAMES] [--min-onsets N]
                  [--onset-threshold DB] [--onset-gap N]

@@ -298,8 +298,14 @@ int commandRender(CommandLine& cl)
               << ", start " << transport.startPpq << " ppq, " << (transport.playing ? "playing" : "stopped") << "\n";
     if (request.prerollSeconds > 0.0)
         std::cout << "pre-roll: " << request.prerollSeconds << " s of silence, dropped\n";
+    for (const auto& [seconds, on] : request.bypassChanges)
+        std::cout << "bypass " << (on ? "on" : "off") << " from the first block at or after " << seconds << " s\n";
 
-    const auto result = host->render(events, numFrames, transport);
+    const auto automation = request.getAutomation(*host);
+    for (const auto& point : automation)
+        std::cout << "automation: " << point.parameter->getName(1024) << " = " << formatValue(point.value) << " ("
+                  << point.parameter->getText(point.value, 1024) << ") at frame " << point.frame << "\n";
+    const auto result = host->render(events, numFrames, transport, automation);
     const auto stats = SignalStats::measure(result.audio, (int)result.numFrames);
     std::cout << "blocks: " << result.numBlocks << "\n";
     std::cout << "MIDI events sent: " << result.eventsSent << "\n";
@@ -664,7 +670,8 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
                  [--seconds S | --tail S] [--tempo BPM] [--timesig N/D] [--start-ppq Q]
                  [--stopped] [--state FILE] [--preset PACK/NAME] [--param NAME=VALUE ...]
                  [--param-text NAME=TEXT ...] [--random-params SEED] [--preroll S]
-                 [--expect-silence | --expect-sound]
+                 [--bypass SECONDS:0|1 ...] [--automation TIME:NAME=VALUE ...]
+                 [--automation-text TIME:NAME=TEXT ...] [--expect-silence | --expect-sound]
                  [--expect-notes] [--sound-floor DB] [--expect-silence-after S]
                               renders MIDI (default: the demo phrase) to a 32-bit float WAV,
                               reports peak and RMS, fails on non-finite output or MIDI left
@@ -675,7 +682,12 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
                               the last MIDI event; --preroll renders S seconds of silence on
                               the stopped transport before, and drops them, so parameter
                               changes have settled when the MIDI starts; --preset loads a
-                              factory preset (after --state, before the parameter settings)
+                              factory preset (after --state, before the parameter settings);
+                              --bypass switches the host's bypass on (1) or off (0) before the
+                              first block that starts at or after SECONDS, as DAW automation;
+                              --automation changes a parameter at TIME seconds into the render,
+                              handed over with the block that holds that frame, as a DAW's
+                              automation reaches a VST3 plug-in
   presets                     lists the factory presets as PACK/NAME
   wav-info FILE.wav [--expect-frames N] [--expect-rate HZ] [--expect-channels N]
                  [--expect-silence | --expect-sound] [--expect-sample FRAME:CHANNEL=VALUE ...]

@@ -80,6 +80,8 @@ RenderRequest RenderRequest::take(CommandLine& cl)
     r.statePath = cl.take("state");
     r.preset = cl.take("preset");
     r.parameters = ParameterSettings::take(cl);
+    r.automation = cl.takeAll("automation");
+    r.automationTexts = cl.takeAll("automation-text");
     if (auto preroll = cl.takeDouble("preroll"))
     {
         if (!(*preroll >= 0.0 && *preroll <= 60.0))
@@ -103,6 +105,15 @@ RenderRequest RenderRequest::take(CommandLine& cl)
         r.transport.startPpq = *startPpq;
     }
     r.transport.playing = !cl.takeFlag("stopped");
+    for (const auto& text : cl.takeAll("bypass"))
+    {
+        double seconds = 0.0;
+        const auto state = text.fromFirstOccurrenceOf(":", false, false).trim();
+        if (!text.containsChar(':') || !parseDouble(text.upToFirstOccurrenceOf(":", false, false), seconds)
+            || !(seconds >= 0.0 && seconds <= 600.0) || (state != "0" && state != "1"))
+            throw UsageError { "--bypass expects SECONDS:0 or SECONDS:1 with 0 <= SECONDS <= 600, got \"" + text + "\"" };
+        r.bypassChanges.emplace_back(seconds, state == "1");
+    }
 
     if (r.midiPath && r.phrase)
         throw UsageError { "give either --midi or --phrase, not both" };
@@ -191,5 +202,26 @@ std::unique_ptr<PluginHost> RenderRequest::createHost(const juce::String& bundle
         stopped.playing = false;
         host->render({}, prerollFrames, stopped);
     }
+
+    if (!bypassChanges.empty())
+    {
+        auto* bypass = host->getInstance().getBypassParameter();
+        if (bypass == nullptr)
+            throw HostFailure { "the plug-in has no bypass parameter" };
+        std::vector<PluginHost::ScheduledChange> changes;
+        for (const auto& [seconds, on] : bypassChanges)
+            changes.push_back({ (juce::int64)std::llround(seconds * settings.sampleRate), bypass, on ? 1.0f : 0.0f });
+        host->setScheduledChanges(std::move(changes));
+    }
     return host;
+}
+
+std::vector<AutomationPoint> RenderRequest::getAutomation(const PluginHost& host) const
+{
+    std::vector<AutomationPoint> points;
+    for (const auto& text : automation)
+        points.push_back(host.parseAutomationPoint(text, false));
+    for (const auto& text : automationTexts)
+        points.push_back(host.parseAutomationPoint(text, true));
+    return points;
 }

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // Command-line options that several subcommands share, and what they turn into.
 
@@ -38,7 +40,7 @@ struct ParameterSettings
 
 // What to render, apart from the sample rate and block size: the MIDI (a MIDI file, a built-in
 // phrase and/or single --midi-event messages), the transport, the length, a state to start from,
-// parameter settings and a pre-roll. `take` reads the options; `load` reads the files they name,
+// parameter settings, parameter changes during the render and a pre-roll. `take` reads the options; `load` reads the files they name,
 // so that a wrong command line is reported before any file is touched.
 struct RenderRequest
 {
@@ -52,6 +54,11 @@ struct RenderRequest
     double prerollSeconds = 0.0;
     TransportSettings transport;
     ParameterSettings parameters;
+    // --bypass SECONDS:0|1: the host's bypass switched off or on between blocks during the render.
+    std::vector<std::pair<double, bool>> bypassChanges;
+    // --automation TIME:Name=value and --automation-text TIME:Name=text.
+    juce::StringArray automation;
+    juce::StringArray automationTexts;
 
     // Filled by load().
     juce::MidiMessageSequence events;
@@ -69,5 +76,9 @@ struct RenderRequest
     // then the audio set-up, then the parameter settings. With --preroll the instance then
     // renders that much silence on the stopped transport, which is dropped: parameter changes
     // glide in over a few blocks, and a DAW's engine has run long before play is pressed.
+    // The bypass changes are scheduled for the renders after that.
     std::unique_ptr<PluginHost> createHost(const juce::String& bundlePath, const HostSettings& settings) const;
+
+    // The parameter changes during the render, resolved against the instance's parameters.
+    std::vector<AutomationPoint> getAutomation(const PluginHost& host) const;
 };

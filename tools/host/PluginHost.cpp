@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -193,7 +194,7 @@ juce::AudioProcessorParameter* PluginHost::findParameter(const juce::String& nam
     return nullptr;
 }
 
-void PluginHost::applyParameterSetting(const juce::String& setting, bool asText)
+std::pair<juce::AudioProcessorParameter*, float> PluginHost::resolveSetting(const juce::String& setting, bool asText) const
 {
     if (!setting.containsChar('='))
         throw UsageError { "parameter setting \"" + setting + "\" is not of the form Name=value" };
@@ -219,7 +220,23 @@ void PluginHost::applyParameterSetting(const juce::String& setting, bool asText)
     }
     if (!std::isfinite(value) || value < 0.0f || value > 1.0f)
         throw HostFailure { "the plug-in gave the out-of-range value " + juce::String(value) + " for \"" + setting + "\"" };
+    return { p, value };
+}
+
+void PluginHost::applyParameterSetting(const juce::String& setting, bool asText)
+{
+    const auto [p, value] = resolveSetting(setting, asText);
     p->setValue(value);
+}
+
+AutomationPoint PluginHost::parseAutomationPoint(const juce::String& text, bool asText) const
+{
+    double seconds = 0.0;
+    if (!text.containsChar(':') || !parseDouble(text.upToFirstOccurrenceOf(":", false, false).trim(), seconds)
+        || !(seconds >= 0.0 && seconds <= 600.0))
+        throw UsageError { "automation \"" + text + "\" is not of the form TIME:Name=value with TIME in 0..600 seconds" };
+    const auto [p, value] = resolveSetting(text.fromFirstOccurrenceOf(":", false, false), asText);
+    return { (juce::int64)std::llround(seconds * settings.sampleRate), p, value };
 }
 
 void PluginHost::applyUncheckedValue(const juce::String& setting)
@@ -256,7 +273,14 @@ void PluginHost::randomiseParameters(juce::int64 seed)
             p->setValue(random.nextFloat());
 }
 
-RenderResult PluginHost::render(const juce::MidiMessageSequence& events, juce::int64 numFrames, const TransportSettings& transport)
+void PluginHost::setScheduledChanges(std::vector<ScheduledChange> changes)
+{
+    std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.frame < b.frame; });
+    scheduledChanges = std::move(changes);
+}
+
+RenderResult PluginHost::render(const juce::MidiMessageSequence& events, juce::int64 numFrames, const TransportSettings& transport,
+                                const std::vector<AutomationPoint>& automation)
 {
     if (!prepared)
         throw HostFailure { "internal: render before prepare" };
@@ -281,14 +305,26 @@ RenderResult PluginHost::render(const juce::MidiMessageSequence& events, juce::i
     juce::MidiBuffer midi;
     midi.ensureSize(4096);
 
+    auto changes = automation;
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const AutomationPoint& a, const AutomationPoint& b) { return a.frame < b.frame; });
+    size_t nextChange = 0;
+
     int nextEvent = 0;
     const int numEvents = events.getNumEvents();
+    std::size_t nextScheduled = 0;
     for (juce::int64 start = 0; start < numFrames; start += blockSize)
     {
+        for (; nextScheduled < scheduledChanges.size() && scheduledChanges[nextScheduled].frame <= start; ++nextScheduled)
+            scheduledChanges[nextScheduled].parameter->setValue(scheduledChanges[nextScheduled].value);
+
         const int n = (int)juce::jmin((juce::int64)blockSize, numFrames - start);
         block.setSize(bufferChannels, n, false, false, true);
         block.clear();
         midi.clear();
+
+        for (; nextChange < changes.size() && changes[nextChange].frame < start + n; ++nextChange)
+            changes[nextChange].parameter->setValue(changes[nextChange].value);
 
         while (nextEvent < numEvents)
         {

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Sample rate, largest block and output channel count the host prepares the plug-in with.
@@ -59,6 +60,16 @@ struct ParameterInfo
     bool bypass = false;
 };
 
+// A parameter change at a frame of a render. The host hands it over with the block that holds
+// the frame, as a DAW hands a VST3 plug-in its automation points with each block; the plug-in
+// takes the value at the start of that block.
+struct AutomationPoint
+{
+    juce::int64 frame = 0;
+    juce::AudioProcessorParameter* parameter = nullptr;
+    float value = 0.0f;
+};
+
 // MIDI beyond the end of a render, and MIDI the plug-in left in a block, are reported.
 struct RenderResult
 {
@@ -105,6 +116,10 @@ public:
     // Throws HostFailure when the parameter does not exist or the value is out of range.
     void applyParameterSetting(const juce::String& setting, bool asText);
 
+    // Reads "TIME:Name=value" (seconds, normalised 0..1) or, with `asText`, "TIME:Name=text"
+    // into a change at the frame of TIME; throws as applyParameterSetting does.
+    AutomationPoint parseAutomationPoint(const juce::String& text, bool asText) const;
+
     // Applies "Name=value" with any number the text reads as ("nan", "inf", "1.5", "-2"),
     // without the checks a well-behaved host makes.
     void applyUncheckedValue(const juce::String& setting);
@@ -112,8 +127,17 @@ public:
     // Sets every automatable parameter except bypass to a random value from `seed`.
     void randomiseParameters(juce::int64 seed);
 
-    // Renders `numFrames` frames with the given MIDI (time stamps in seconds) and transport.
-    RenderResult render(const juce::MidiMessageSequence& events, juce::int64 numFrames, const TransportSettings& transport);
+    // A host parameter set to a normalised value between blocks, as a DAW's automation does:
+    // before the first block that starts at or after `frame` (counted from a render's start).
+    using ScheduledChange = AutomationPoint;
+
+    // The changes every later render makes, in order of their frames.
+    void setScheduledChanges(std::vector<ScheduledChange> changes);
+
+    // Renders `numFrames` frames with the given MIDI (time stamps in seconds) and transport, and
+    // the parameter changes in `automation` (in any order) before the blocks that hold them.
+    RenderResult render(const juce::MidiMessageSequence& events, juce::int64 numFrames, const TransportSettings& transport,
+                        const std::vector<AutomationPoint>& automation = {});
 
     // Processes one block without MIDI on a stopped transport, so parameter changes made by
     // the host reach the plug-in's processor before its state is read.
@@ -134,6 +158,9 @@ public:
 private:
     PluginHost() = default;
 
+    // The parameter and the normalised value of "Name=value" or "Name=text".
+    std::pair<juce::AudioProcessorParameter*, float> resolveSetting(const juce::String& setting, bool asText) const;
+
     // Lets asynchronous work of JUCE's VST3 host (component restarts, parameter hand-over
     // to the edit controller) run before the host goes on.
     static void pumpMessages();
@@ -142,6 +169,7 @@ private:
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     bool prepared = false;
+    std::vector<ScheduledChange> scheduledChanges;
 };
 
 // Formats a normalised value the way the listings print it.

@@ -212,9 +212,9 @@ int demoPiece(CommandLine& cl)
         const auto numFrames = (juce::int64)std::ceil((MidiPhrases::getEndTime(phrase) + section.tail) * settings.sampleRate);
         auto result = host->render(phrase, numFrames, transport);
 
-        // A short fade, so a release still sounding is not cut with a click.
+        // A short fade on every channel, so a release still sounding is not cut with a click.
         const int fade = juce::jmin((int)result.numFrames, (int)(0.05 * settings.sampleRate));
-        result.audio.applyGainRamp(0, (int)result.numFrames - fade, fade, 1.0f, 0.0f);
+        result.audio.applyGainRamp((int)result.numFrames - fade, fade, 1.0f, 0.0f);
 
         const auto stats = SignalStats::measure(result.audio, (int)result.numFrames);
         const auto fault = levelFault(stats);

@@ -156,6 +156,7 @@ void PluginProcessor::prepareToPlay(double sampleRate, int)
     const auto* bus = getBus(false, 0);
     kernel->init(bus != nullptr ? bus->getNumberOfChannels() : 0, sampleRate);
     kernel->setup();
+    bypassGainStep = 1.0f / static_cast<float>(std::max(1.0, std::round(sampleRate * bypassFadeSeconds)));
 }
 
 void PluginProcessor::checkTransport()
@@ -188,6 +189,17 @@ void PluginProcessor::checkTransport()
 
 void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    renderBlock(buffer, midi, false);
+}
+
+void PluginProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    renderBlock(buffer, midi, true);
+}
+
+void PluginProcessor::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
+    kernel->setBypassed(bypassed);
     checkTransport();
     setLatencySamples(static_cast<int>(kernel->getLatency()));
 
@@ -218,10 +230,32 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
         eventMessages.push_back(message);
     }
     renderEventBlock(buffer, start, frames);
+    applyBypassFade(buffer, bypassed);
 
     outputMidi.clear();
     checkOutMidiEvents(outputMidi);
     midi.swapWith(outputMidi);
+}
+
+void PluginProcessor::applyBypassFade(juce::AudioBuffer<float>& buffer, bool bypassed)
+{
+    const float target = bypassed ? 0.0f : 1.0f;
+    const int frames = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    // Playing at full gain: the output stays exactly as rendered.
+    if (bypassGain == target && !bypassed)
+        return;
+
+    int i = 0;
+    for (; i < frames && bypassGain != target; ++i)
+    {
+        bypassGain = bypassed ? std::max(0.0f, bypassGain - bypassGainStep) : std::min(1.0f, bypassGain + bypassGainStep);
+        for (int c = 0; c < channels; ++c)
+            buffer.getWritePointer(c)[i] *= bypassGain;
+    }
+    if (bypassed)
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::clear(buffer.getWritePointer(c) + i, frames - i);
 }
 
 void PluginProcessor::renderEventBlock(juce::AudioBuffer<float>& buffer, unsigned long start, unsigned long end)

@@ -64,6 +64,13 @@ public:
     void prepareToPlay(double sampleRate, int blockSize) override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // The host's bypass (the framework's own bypass parameter): the instrument goes on following
+    // the MIDI, so nothing hangs when the bypass ends, but starts no notes, and its output fades
+    // to silence. Entering and leaving fade over bypassFadeSeconds.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    static constexpr double bypassFadeSeconds = 0.005;
 
     // Host state: the value tree as XML plus the current preset's name and modified flag.
     void getStateInformation(juce::MemoryBlock& destination) override;
@@ -148,6 +155,10 @@ protected:
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    // One host block, bypassed or not.
+    void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
+    // Moves the output's gain toward 0 (bypassed) or 1 over the block.
+    void applyBypassFade(juce::AudioBuffer<float>& buffer, bool bypassed);
     // Hands the collected messages to the kernel, then renders [start, end) in calls of at
     // most DSPKernel::maximumFrames.
     void renderEventBlock(juce::AudioBuffer<float>& buffer, unsigned long start, unsigned long end);
@@ -180,4 +191,8 @@ private:
     juce::MidiBuffer outputMidi;
     // A restore named a preset the library does not have: the project's own name is kept.
     bool keepsRestoredName = false;
+    // Audio thread: the output's gain, 1 while playing and 0 while bypassed, and its change per
+    // frame while it moves.
+    float bypassGain = 1.0f;
+    float bypassGainStep = 1.0f;
 };

@@ -21,9 +21,23 @@ bool LinkOpener::isOpenable(const juce::String& address)
     return WebServiceRules::isHelpLink(address, host);
 }
 
+bool LinkOpener::isOpenablePackPage(const juce::String& address)
+{
+    // The host the address names is the one it is checked against.
+    const auto host = WebServiceRules::hostOf(address);
+    return host.isNotEmpty() && WebServiceRules::isHelpLink(address, host);
+}
+
 bool LinkOpener::open(const juce::String& address)
 {
     if (!isOpenable(address) || !launcher)
+        return false;
+    return launcher(address);
+}
+
+bool LinkOpener::openPackPage(const juce::String& address)
+{
+    if (!isOpenablePackPage(address) || !launcher)
         return false;
     return launcher(address);
 }

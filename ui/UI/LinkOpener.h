@@ -5,8 +5,10 @@
 #include <juce_core/juce_core.h>
 
 // Every web link of the interface (help, update notice, maker's site, pack pages, About) goes
-// through here. Only https addresses of the maker's own hosts made of plain URL characters are
-// opened, and the desktop's opener is started directly, never through a shell.
+// through here. Only https addresses made of plain URL characters are opened, and the desktop's
+// opener is started directly, never through a shell. Addresses from the web service and the
+// product's own must lie on the maker's hosts; a pack's page, which comes with the preset
+// library, may lie on any host.
 class LinkOpener
 {
 public:
@@ -19,9 +21,14 @@ public:
     // them), made only of characters no shell or quoting treats specially.
     static bool isOpenable(const juce::String& address);
 
+    // An https address on any host, made of the same plain characters, with no user part.
+    static bool isOpenablePackPage(const juce::String& address);
+
     // Opens an openable address in the default browser; false when it is refused or the
     // opener could not be started.
     static bool open(const juce::String& address);
+    // The same for a pack's web page.
+    static bool openPackPage(const juce::String& address);
 
     // What starts the browser for an address that passed the checks; tests put a recorder
     // here so nothing is ever launched.

@@ -41,8 +41,8 @@ PluginHeader::PluginHeader(juce::XmlElement* logo, juce::Image smallLogo, juce::
     overlaysManager = std::make_unique<OverlaysManager>(this, logo, transparentLogo, showPresetPackInfo,
                                                         std::move(categories));
     presetBrowser = overlaysManager->presetBrowser;
-    // Pack pages open through the same checks as every other link.
-    presetBrowser->setLinkOpener([](const juce::URL& address) { LinkOpener::open(address.toString(true)); });
+    // Pack pages come with the library, not from the web service: any plain https address.
+    presetBrowser->setLinkOpener([](const juce::URL& address) { LinkOpener::openPackPage(address.toString(true)); });
 
     if ((helpDrawable = drawableFromSvgText(FontData::HELP_svg)) != nullptr)
         helpButton.setImages(helpDrawable.get());

@@ -5,6 +5,7 @@
 
 #include "LookAndFeel/UIMetrics.h"
 #include "UI/Controls/Meters/LEDContainer.h"
+#include "UI/Controls/OnOff/OnOffContainer.h"
 #include "UI/Controls/UIContainer.h"
 
 bool checkIfStateParamIsInStack(const std::vector<UIColumn>& columns, int index)
@@ -57,8 +58,10 @@ void Section::addControl(int parameterIndex, UIContainer* control)
     addAndMakeVisible(control);
     if (parameterIndex == stateParameter && stateNotInColumns)
     {
-        // Drawn as a power switch once the on/off control offers it.
+        // Left of the title as a power symbol, without title or texts.
         stateButton = control;
+        if (auto* onOff = dynamic_cast<OnOffContainer*>(control))
+            onOff->setIsStateButton();
         return;
     }
     if (parameterIndex == ledParameter)

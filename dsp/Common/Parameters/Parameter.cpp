@@ -227,6 +227,11 @@ float Parameter::getDSPValue() const
     return value->getDSPValue();
 }
 
+float Parameter::getEndValue() const
+{
+    return value->getEndValue();
+}
+
 float Parameter::getUIValue() const
 {
     const float v = getDSPValue();

@@ -58,6 +58,8 @@ public:
 
     // Target of the ramp, or the plain value (engine domain).
     float getDSPValue() const;
+    // Audio thread: where the running ramp ends, or the plain value (engine domain).
+    float getEndValue() const;
     // getDSPValue, turned back into a table position for value-table parameters.
     float getUIValue() const;
     // Engine value -> interface value (table position, or value / ratio clamped to the range).

@@ -161,3 +161,12 @@ std::optional<float> valueFromDisplayText(const Parameter& parameter, std::strin
         result = std::min(std::max(roundHalfAway(result), low), high);
     return result;
 }
+
+std::optional<float> numberInUnit(std::string_view typed, std::string_view unit)
+{
+    std::string_view rest;
+    const auto number = leadingNumber(trim(typed), rest);
+    if (!number || !(rest.empty() || sameIgnoringCase(rest, trim(unit))))
+        return std::nullopt;
+    return number;
+}

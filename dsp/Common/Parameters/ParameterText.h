@@ -14,3 +14,8 @@ class Parameter;
 // of the parameter ("nan", "inf", junk, a unit the parameter does not show): the caller
 // then keeps the value it had.
 std::optional<float> valueFromDisplayText(const Parameter& parameter, std::string_view text);
+
+// Reads a number typed on a scale of the caller's own (no conversion between units): a finite
+// number, bare or followed by `unit` (any case, spaces allowed around it). Empty for anything
+// else ("12abc", another unit, junk, "nan"), so the caller keeps the value it had.
+std::optional<float> numberInUnit(std::string_view text, std::string_view unit);

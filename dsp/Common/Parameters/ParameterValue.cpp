@@ -175,3 +175,10 @@ float ParameterValue::getDSPValue() const
         return ramper->target.load(std::memory_order_relaxed);
     return plainValue.load(std::memory_order_relaxed);
 }
+
+float ParameterValue::getEndValue() const
+{
+    if (ramper != nullptr)
+        return ramper->endValue;
+    return plainValue.load(std::memory_order_relaxed);
+}

@@ -94,6 +94,9 @@ public:
 
     // The ramper's target, or the plain value.
     float getDSPValue() const;
+    // Audio thread: where the running ramp ends (the value itself once it stands still), or the
+    // plain value.
+    float getEndValue() const;
 
     bool isRamped() const { return ramper != nullptr; }
 

@@ -25,7 +25,7 @@ void ArpStage::init(double sampleRate)
 {
     SyncStage::init(sampleRate);
     arpeggiator->init(1, sampleRate);
-    untilRateUpdate = 0;
+    timingKnown = false;
 }
 
 void ArpStage::updateContext(MusicalContextStruct context, TransportStateStruct transport)
@@ -100,60 +100,66 @@ void ArpStage::process(uint64_t n, uint64_t offset, const float* syncRate, const
     // The trigger buffer holds bufferSize samples; nothing is written past it.
     n = std::min(n, bufferSize);
 
-    // The rates are read on a grid that runs on across calls, so a rate that moves (a ramp after a
-    // preset load) times the steps alike however the host splits its blocks.
-    uint64_t i = 0;
-    while (i < n)
+    readRates(syncRate, freeRate, swing, chance);
+    // A new rate (not a new tempo or mode) keeps the step that is due under the old one.
+    const bool onSyncRate = syncMode == SyncTempo || syncMode == SyncBeat;
+    const bool newRate = onSyncRate ? callRate != timedRate : callFreePeriod != timedFreePeriod;
+    if (timingKnown && syncMode == timedSyncMode && newRate)
+        clock->keepDueStep();
+    timingKnown = true;
+    timedSyncMode = syncMode;
+    timedRate = callRate;
+    timedFreePeriod = callFreePeriod;
+
+    applyTiming();
+    clock->process(triggerBuffer, static_cast<unsigned long>(n), static_cast<unsigned long>(offset), nullptr);
+    if (!isOn)
+        return;
+    // The notes of the step that ran through a rate change keep the gate of that step's own length, so
+    // they end before the step that ends it.
+    const auto changed = std::min<uint64_t>(clock->changedStepFrames, n);
+    if (changed > 0)
     {
-        if (untilRateUpdate == 0)
-        {
-            readRates(i, syncRate, freeRate, swing, chance);
-            untilRateUpdate = rateGrid;
-        }
-        applyTiming();
-        const uint64_t length = std::min(n - i, untilRateUpdate);
-        clock->process(triggerBuffer + i, static_cast<unsigned long>(length),
-                       i == 0 ? static_cast<unsigned long>(offset) : 0ul, nullptr);
-        if (isOn)
-            arpeggiator->process(triggerBuffer, static_cast<unsigned long>(length), static_cast<unsigned long>(i),
-                                 nullptr);
-        untilRateUpdate -= length;
-        i += length;
+        arpeggiator->fixedStepLength = clock->changedStepLength;
+        arpeggiator->process(triggerBuffer, static_cast<unsigned long>(changed), 0, nullptr);
+        arpeggiator->fixedStepLength = 0;
     }
+    if (changed < n)
+        arpeggiator->process(triggerBuffer, static_cast<unsigned long>(n - changed), static_cast<unsigned long>(changed),
+                             nullptr);
 }
 
-void ArpStage::readRates(uint64_t i, const float* syncRate, const float* freeRate, const float* swing,
-                         const float* chance)
+void ArpStage::readRates(const float* syncRate, const float* freeRate, const float* swing, const float* chance)
 {
-    gridRate = 1.0;
+    callRate = 1.0;
     if (syncRate != nullptr)
     {
-        if (std::isfinite(syncRate[i]) && syncRate[i] > 0.0f)
-            lastUsableRate = syncRate[i];
-        gridRate = lastUsableRate;
+        if (std::isfinite(syncRate[0]) && syncRate[0] > 0.0f)
+            lastUsableRate = syncRate[0];
+        callRate = lastUsableRate;
     }
-    gridFreePeriod = 250.0f;
+    callFreePeriod = 250.0f;
     if (freeRate != nullptr)
     {
-        if (std::isfinite(freeRate[i]) && freeRate[i] > 0.0f)
-            lastUsableFreePeriod = freeRate[i];
-        gridFreePeriod = lastUsableFreePeriod;
+        if (std::isfinite(freeRate[0]) && freeRate[0] > 0.0f)
+            lastUsableFreePeriod = freeRate[0];
+        callFreePeriod = lastUsableFreePeriod;
     }
-    if (chance != nullptr && std::isfinite(chance[i]))
-        arpeggiator->chance = std::clamp(static_cast<double>(chance[i]), 0.0, 100.0);
-    if (swing != nullptr && std::isfinite(swing[i]))
-        clock->swing = (static_cast<double>(swing[i]) - 50.0) * 2.0 / 100.0;
+    if (chance != nullptr && std::isfinite(chance[0]))
+        arpeggiator->chance = std::clamp(static_cast<double>(chance[0]), 0.0, 100.0);
+    if (swing != nullptr && std::isfinite(swing[0]))
+        clock->swing = (static_cast<double>(swing[0]) - 50.0) * 2.0 / 100.0;
 }
 
 void ArpStage::applyTiming()
 {
-    const double rate = gridRate;
+    const double rate = callRate;
     if (std::isfinite(tempo) && tempo > 0.0)
         lastUsableTempo = tempo;
 
     const double stepsPerBeat = (1.0 / rate) * 0.25;
     const auto msPerStep = static_cast<float>(rate * (60.0 / lastUsableTempo * 1000.0 * 4.0));
-    float period = gridFreePeriod;
+    float period = callFreePeriod;
 
     bool sync = false;
     if (syncMode == SyncBeat)

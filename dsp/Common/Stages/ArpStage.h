@@ -42,21 +42,20 @@ public:
     // A stepped parameter change; indices not in parameterMap are ignored.
     void updateParameter(uint64_t index, float value);
 
-    // Renders n triggers and, when on, the arpeggiator's events for them. The buffers are read every
-    // rateGrid samples on a grid that runs on across calls; any may be null. syncRate holds the step as a fraction of a whole note,
-    // freeRate the free step length in milliseconds, swing and chance percentages.
+    // Renders n triggers and, when on, the arpeggiator's events for them. Each input is read once per
+    // call, at its first sample, and may be null: syncRate holds the step as a fraction of a whole
+    // note, freeRate the free step length in milliseconds, swing and chance percentages. A new rate
+    // never drops the step that is due (Clock::keepDueStep).
     void process(uint64_t n, uint64_t offset, const float* syncRate, const float* freeRate, const float* swing,
                  const float* chance);
-
-    static constexpr uint64_t rateGrid = 64;
 
     bool isOn = false;
     int syncMode = SyncFree;
     std::unique_ptr<VarnikDSP::Arpeggiator> arpeggiator;
 
 private:
-    // The buffers' values at sample i.
-    void readRates(uint64_t i, const float* syncRate, const float* freeRate, const float* swing, const float* chance);
+    // The inputs' values for this call.
+    void readRates(const float* syncRate, const float* freeRate, const float* swing, const float* chance);
     // Clock and arpeggiator timing from the rates last read, the sync mode and the host tempo.
     void applyTiming();
 
@@ -64,7 +63,11 @@ private:
     double lastUsableRate = 1.0;
     double lastUsableTempo = 120.0;
     float lastUsableFreePeriod = 250.0f;
-    uint64_t untilRateUpdate = 0;
-    double gridRate = 1.0;
-    float gridFreePeriod = 250.0f;
+    double callRate = 1.0;
+    float callFreePeriod = 250.0f;
+    // The rates and mode of the last call, to tell a new rate from the one in force.
+    bool timingKnown = false;
+    int timedSyncMode = SyncFree;
+    double timedRate = 1.0;
+    float timedFreePeriod = 250.0f;
 };

@@ -335,7 +335,7 @@ TEST_F(MidiKernelTest, IgnoredKindsChangeNothing)
         {0xF0, 0x7E, 0xF7},     // system exclusive
         {0x40, 60, 100},        // data byte first
         {0xB0, 7, 100},         // volume: an unused controller
-        {0xB0, 123, 0},         // all notes off: unused too
+        {0xB0, 122, 0},         // local control: unused too
     };
     for (const auto& m : messages)
     {
@@ -519,10 +519,12 @@ TEST_F(MidiKernelTest, DecodingAndRenderingNeverAllocate)
     const unsigned char messages[][3] = {
         {0x90, 60, 100}, {0x91, 64, 90}, {0xB0, 64, 127}, {0x80, 60, 0},  {0xE0, 0, 100}, {0xE1, 3, 90},
         {0xB1, 74, 20},  {0xB1, 75, 99}, {0xB0, 1, 64},   {0xB0, 64, 0}, {0x81, 64, 30},  {0xB0, 113, 3},
+        {0x92, 67, 80},  {0xB0, 64, 90}, {0xB2, 123, 0},  {0xB3, 121, 0}, {0x93, 48, 70},  {0xB3, 120, 0},
     };
     EXPECT_NO_ALLOC({
         for (int round = 0; round < 50; ++round)
         {
+            kernel->setBypassed(round % 3 == 1);
             for (const auto& m : messages)
                 kernel->handleMIDIEvent(m, 3, round, 0);
             const unsigned char pressure[2] = {0xD1, 77};
@@ -530,4 +532,191 @@ TEST_F(MidiKernelTest, DecodingAndRenderingNeverAllocate)
             kernel->process(256, 0, 0);
         }
     });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The controllers a host sends as its panic, on every channel.
+
+TEST_F(MidiKernelTest, AllNotesOffEndsEveryNoteOfItsChannelThePedalsToo)
+{
+    for (int channel = 0; channel < 16; ++channel)
+    {
+        SCOPED_TRACE(channel);
+        const int other = (channel + 1) % 16;
+        kernel->heldNotes.removeAll();
+        send({0x90 | channel, 60, 100});
+        send({0x90 | other, 62, 100});
+        send({0x90 | channel, 64, 100});
+        send({0xB0 | channel, 64, 127}); // pedal down
+        send({0x80 | channel, 60, 0});   // held by the pedal now
+        send({0x90 | channel, 67, 100}); // struck under the pedal, still held
+        ASSERT_EQ(heldNumbers(), (std::vector<uint32_t>{60, 62, 64, 67}));
+        kernel->notesChanged = false;
+        kernel->events.clear();
+
+        send({0xB0 | channel, 123, 0}, 99);
+        EXPECT_EQ(heldNumbers(), (std::vector<uint32_t>{62}));
+        EXPECT_EQ(kernel->countOf("didRemoveNote"), 3u);
+        EXPECT_EQ(kernel->lastNoteTime, 99);
+        EXPECT_TRUE(kernel->notesChanged);
+        EXPECT_TRUE(kernel->heldNotes.sustain); // the pedal itself stays down
+        EXPECT_EQ(kernel->clearCount, 0);
+
+        // The pedal still holds what is released after.
+        send({0x90 | channel, 69, 100});
+        send({0x80 | channel, 69, 0});
+        EXPECT_EQ(heldNumbers(), (std::vector<uint32_t>{62, 69}));
+        send({0xB0 | channel, 64, 0});
+    }
+}
+
+TEST_F(MidiKernelTest, AllSoundOffEndsTheChannelsNotesAndSilencesAtOnce)
+{
+    for (int channel : {0, 1, 9, 15})
+    {
+        SCOPED_TRACE(channel);
+        const int other = channel == 0 ? 3 : 0;
+        kernel->heldNotes.removeAll();
+        send({0x90 | channel, 60, 100});
+        send({0x90 | other, 62, 100});
+        send({0xB0 | channel, 64, 127});
+        send({0x80 | channel, 60, 0});
+        kernel->heldNotes.changed = false;
+        const int clears = kernel->clearCount;
+
+        send({0xB0 | channel, 120, 0});
+        EXPECT_EQ(heldNumbers(), (std::vector<uint32_t>{62}));
+        EXPECT_EQ(kernel->clearCount, clears + 1);
+        // The note still held elsewhere is handed on afresh after the clear.
+        EXPECT_TRUE(kernel->heldNotes.changed);
+        EXPECT_TRUE(kernel->notesChanged);
+        send({0xB0 | channel, 64, 0});
+    }
+}
+
+TEST_F(MidiKernelTest, ResetAllControllersReturnsWheelsPressureAndPedalToRest)
+{
+    struct Case
+    {
+        int channel;
+        bool resetsChannelOneBend; // the master channel's wheel is the instrument's pitch bend
+    };
+    for (const Case c : {Case{0, true}, Case{4, false}, Case{15, false}})
+    {
+        SCOPED_TRACE(c.channel);
+        const int other = c.channel == 4 ? 6 : 4;
+        kernel->heldNotes.removeAll();
+        for (int ch : {c.channel, other, 0})
+        {
+            send({0xE0 | ch, 0, 100});
+            send({0xD0 | ch, 90});
+            send({0xB0 | ch, 74, 100});
+        }
+        send({0x90 | c.channel, 60, 100});
+        send({0xB0 | c.channel, 75, 20});
+        send({0xB0 | other, 1, 127});   // the mod wheel, from any channel
+        send({0xB0 | other, 64, 127});  // and the pedal
+        send({0x80 | c.channel, 60, 0}); // held by the pedal
+        const float otherBend = kernel->channelPitchBends[other];
+        const float otherPressure = kernel->pressures[other];
+        const float timbre = kernel->timbres[c.channel];
+        const float extra = kernel->extraModulations[c.channel];
+        const float masterBend = kernel->pitchBend;
+        ASSERT_NE(masterBend, 0.0f);
+        kernel->events.clear();
+
+        send({0xB0 | c.channel, 121, 0});
+        EXPECT_EQ(kernel->channelPitchBends[c.channel], 0.0f);
+        EXPECT_EQ(kernel->pressures[c.channel], 0.0f);
+        EXPECT_EQ(kernel->modWheel, 0.0f);
+        EXPECT_FALSE(kernel->heldNotes.sustain);
+        EXPECT_TRUE(kernel->heldNotes.notes.empty()); // the pedal's note ended with it
+        EXPECT_TRUE(kernel->notesChanged);
+        EXPECT_EQ(kernel->pitchBend, c.resetsChannelOneBend ? 0.0f : masterBend);
+        EXPECT_EQ(kernel->countOf("pitchBend"), c.resetsChannelOneBend ? 1u : 0u);
+        for (const char* hook : {"channelPitchBend", "pressure", "modWheel"})
+            EXPECT_EQ(kernel->countOf(hook), 1u) << hook;
+        // Other channels, and the sound controllers, are left alone.
+        EXPECT_EQ(kernel->channelPitchBends[other], otherBend);
+        EXPECT_EQ(kernel->pressures[other], otherPressure);
+        EXPECT_EQ(kernel->timbres[c.channel], timbre);
+        EXPECT_EQ(kernel->extraModulations[c.channel], extra);
+
+        // With the pedal up already, the pedal's notes are not handed on again.
+        kernel->notesChanged = false;
+        send({0xB0 | c.channel, 121, 0});
+        EXPECT_FALSE(kernel->notesChanged);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bypass: follow the keys, start nothing.
+
+TEST_F(MidiKernelTest, BypassedNoteOnsStartNothingAndTheirNoteOffsEndNothing)
+{
+    send({0x90, 60, 100});
+    send({0x90, 64, 100});
+    kernel->setBypassed(true);
+    kernel->notesChanged = false;
+    kernel->events.clear();
+
+    send({0x91, 67, 100}); // struck while bypassed: dropped
+    send({0x90, 64, 90});  // struck again while held: keeps its note
+    EXPECT_EQ(heldNumbers(), (std::vector<uint32_t>{60, 64}));
+    EXPECT_EQ(kernel->countOf("didAddNote"), 0u);
+    EXPECT_FALSE(kernel->notesChanged);
+
+    send({0x80, 60, 0}); // a note held before ends as ever
+    EXPECT_EQ(heldNumbers(), (std::vector<uint32_t>{64}));
+    EXPECT_TRUE(kernel->notesChanged);
+
+    kernel->setBypassed(false);
+    kernel->notesChanged = false;
+    kernel->events.clear();
+    send({0x81, 67, 0}); // the dropped note's end, after the bypass: dropped as well
+    EXPECT_EQ(heldNumbers(), (std::vector<uint32_t>{64}));
+    EXPECT_FALSE(kernel->notesChanged);
+    EXPECT_TRUE(kernel->events.empty());
+
+    send({0x80, 64, 0}); // the re-struck key's note-off ends the note held before
+    EXPECT_TRUE(kernel->heldNotes.notes.empty());
+
+    // A dropped key's number plays normally once its note-off has passed.
+    send({0x90, 67, 100});
+    EXPECT_EQ(heldNumbers(), (std::vector<uint32_t>{67}));
+}
+
+TEST_F(MidiKernelTest, BypassedKernelFollowsThePedalAndThePanic)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<int>> whileBypassed;
+    };
+    const Case cases[] = {
+        {"pedal up", {{0xB0, 64, 0}}},
+        {"all notes off", {{0xB0, 123, 0}}},
+        {"reset all controllers", {{0xB0, 121, 0}}},
+        {"all sound off", {{0xB0, 120, 0}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kernel->setBypassed(false);
+        kernel->heldNotes.removeAll();
+        send({0xB0, 64, 127});
+        send({0x90, 60, 100});
+        send({0x80, 60, 0});
+        kernel->setBypassed(true);
+        send({0x90, 62, 100}); // dropped, and so is its note-off after the bypass
+        for (const auto& m : c.whileBypassed)
+        {
+            std::vector<unsigned char> bytes(m.begin(), m.end());
+            kernel->handleMIDIEvent(bytes.data(), bytes.size(), 0, 0);
+        }
+        EXPECT_TRUE(kernel->heldNotes.notes.empty());
+        kernel->setBypassed(false);
+        send({0x80, 62, 0});
+        EXPECT_TRUE(kernel->heldNotes.notes.empty());
+    }
 }

@@ -77,6 +77,11 @@ bool ControlEditorParameter::showsPeriod() const
     return parameter != nullptr && parameter->unit == UnitRate && (parameter->flags & FlagShowHertz) == 0;
 }
 
+juce::String ControlEditorParameter::shownUnit() const
+{
+    return hasCustomRange && unit.isNotEmpty() ? unit : juce::String(getUnitString(parameter));
+}
+
 float ControlEditorParameter::currentValue() const
 {
     if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(hostParameter))
@@ -124,8 +129,7 @@ void ControlEditorParameter::setControl(EditableParameter entry)
 
     valueEditor.setText(juce::String(x), true);
     nameLabel.setText(entry.control.name, juce::dontSendNotification);
-    unitLabel.setText(hasCustomRange && unit.isNotEmpty() ? unit : juce::String(getUnitString(parameter)),
-                      juce::dontSendNotification);
+    unitLabel.setText(shownUnit(), juce::dontSendNotification);
     valueEditor.toFront(false);
     valueEditor.grabKeyboardFocus();
 }
@@ -135,14 +139,19 @@ void ControlEditorParameter::onConfirm()
     const auto text = valueEditor.getText();
     if (hasCustomRange)
     {
-        float v = text.getFloatValue();
-        if (showsPeriod() && v != 0.0f)
-            v = 1000.0f / v;
-        if (fromDisplay != nullptr)
-            fromDisplay(minimum, maximum, &v, 1);
-        else if (maximum != minimum)
-            v = (v - minimum) / (maximum - minimum);
-        write(v);
+        // A number on the entry's own scale, bare or with the unit shown beside it; like the
+        // parameter's own units below, text it cannot read keeps the value.
+        if (const auto read = numberInUnit(text.toStdString(), shownUnit().toStdString()))
+        {
+            float v = *read;
+            if (showsPeriod() && v != 0.0f)
+                v = 1000.0f / v;
+            if (fromDisplay != nullptr)
+                fromDisplay(minimum, maximum, &v, 1);
+            else if (maximum != minimum)
+                v = (v - minimum) / (maximum - minimum);
+            write(v);
+        }
     }
     else if (parameter != nullptr)
     {

@@ -69,6 +69,8 @@ private:
     float currentValue() const;
     void write(float value);
     bool showsPeriod() const;
+    // The unit text beside the value.
+    juce::String shownUnit() const;
 };
 
 // The right-click value entry: one row per value the control offers (at most two) in a panel

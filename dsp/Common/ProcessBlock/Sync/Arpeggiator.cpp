@@ -205,7 +205,9 @@ void Arpeggiator::updateStepLength()
         lastUsablePeriodMs = periodMs;
 
     double length;
-    if (tempoSynced)
+    if (fixedStepLength > 0)
+        length = static_cast<double>(fixedStepLength);
+    else if (tempoSynced)
         length = std::floor(60.0 / lastUsableTempo * sampleRate / lastUsableStepsPerBeat);
     else
         length = std::trunc(static_cast<double>(static_cast<float>(lastUsablePeriodMs) / 1000.0f) * sampleRate);

@@ -82,6 +82,7 @@ public:
     int repeat = 1;
     double stepsPerBeat = 4.0;
     float periodMs = 250.0f;
+    uint64_t fixedStepLength = 0; // when not 0, the step length in samples, whatever the timing above
     double velocityRandomAmount = 0.0;
     const float* velocityRandomBuffer = nullptr;
     bool fixedVelocity = false;

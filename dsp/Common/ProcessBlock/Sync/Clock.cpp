@@ -48,6 +48,13 @@ void Clock::updateContext(MusicalContextStruct context, TransportStateStruct tra
     tempo = context.tempo;
     if (!playing)
         pendingTick = false;
+    if (lastTick < 0 || !playing)
+    {
+        // No grid step runs on: nothing kept through a rate change either.
+        lastStepTick = -1;
+        changedStep = false;
+        dueTick = -1;
+    }
     // Without a usable tempo the host's position means nothing either: the clock counts on from its
     // own position at the last usable tempo.
     if (std::isfinite(context.ppqPosition) && std::isfinite(tempo) && tempo > 0.0)
@@ -59,6 +66,32 @@ bool Clock::stepJustPassed() const
     return sync && playing && static_cast<double>(stepAge) <= catchWindowMs * 0.001 * sampleRate;
 }
 
+void Clock::keepDueStep()
+{
+    if (sync)
+    {
+        // Nothing runs before the first grid step of a running transport, and a step already begun
+        // fires anyway.
+        if (!playing || lastStepTick < 0 || pendingTick)
+            return;
+        changedStep = true;
+        // A step on the last frame reached its grid point at the end of that frame, at the change:
+        // the new rate takes over from it.
+        if (stepAge <= 1)
+            return;
+        const int64_t perStep = ticksPerStep();
+        const int64_t next = lastTick + 1 + floorMod(stepTick(perStep) - (lastTick + 1), perStep);
+        dueTick = dueTick >= 0 ? std::min(dueTick, next) : next;
+        return;
+    }
+    // A counter at 0 begins its step on the next sample it counts, whatever the length.
+    if (counter == 0)
+        return;
+    const double end = freeStepEnd(usablePeriodMs() / 1000.0 * sampleRate);
+    if (counter != 0)
+        dueFreeEnd = end;
+}
+
 bool Clock::getSignal()
 {
     const auto r = static_cast<double>(random.nextInt() % 1001u);
@@ -68,6 +101,7 @@ bool Clock::getSignal()
 void Clock::process(float* out, unsigned long n, unsigned long offset, const float* reset)
 {
     std::fill(out, out + n, 0.0f);
+    changedStepFrames = 0;
     if (sync)
         processSync(out, n, offset);
     else
@@ -96,12 +130,26 @@ void Clock::processSync(float* out, unsigned long n, unsigned long offset)
     // At least one sample and one tick per step, so the grid arithmetic never divides by zero.
     const int64_t samplesPerStep =
         std::max<int64_t>(1, toInt64(std::floor(static_cast<double>(samplesPerBeat) / steps)));
-    const int64_t ticksPerStep =
-        std::max<int64_t>(1, toInt64(std::round(static_cast<double>(ticksPerQuarter) / steps)));
+    const int64_t perStep = ticksPerStep();
     const int64_t base = toInt64(std::trunc(position * static_cast<double>(samplesPerBeat)));
-    const int64_t stepTick = floorMod(tickOffset + ticksPerStep, ticksPerStep);
+    const int64_t gridTick = stepTick(perStep);
     const double swingEnd = 0.95 * static_cast<double>(samplesPerStep);
     const auto ticks = static_cast<double>(ticksPerQuarter);
+
+    // A free step kept through a rate change does not outlast the switch to the grid.
+    dueFreeEnd = -1.0;
+    if (changedStep)
+    {
+        // The running step ends at the step kept or at the new grid's next step, whichever comes first.
+        const int64_t nextOnGrid = lastTick + 1 + floorMod(gridTick - (lastTick + 1), perStep);
+        if (dueTick >= 0 && nextOnGrid < dueTick)
+            dueTick = -1;
+        const int64_t next = dueTick >= 0 ? dueTick : nextOnGrid;
+        const double quarters = static_cast<double>(next - lastStepTick) / ticks;
+        changedStepLength =
+            static_cast<uint64_t>(std::max<int64_t>(1, toInt64(std::floor(quarters * 60.0 / bpm * sampleRate))));
+        changedStepFrames = n;
+    }
 
     // The sample within the step counts up and wraps, rather than being divided out every sample.
     int64_t sampleInStep = floorMod(base, samplesPerStep);
@@ -113,15 +161,36 @@ void Clock::processSync(float* out, unsigned long n, unsigned long offset)
 
         if (tick != lastTick)
         {
-            if (floorMod(tick, ticksPerStep) == stepTick)
+            bool due = floorMod(tick, perStep) == gridTick;
+            if (tick < lastTick && changedStep)
+            {
+                // The host jumped back: the step that ran through the change is gone.
+                changedStep = false;
+                changedStepFrames = i;
+                dueTick = -1;
+            }
+            // The step of the grid before a rate change, reached (or jumped over).
+            if (dueTick >= 0 && tick >= dueTick)
+            {
+                due = due || tick == dueTick;
+                dueTick = -1;
+            }
+            if (due)
+            {
                 pendingTick = true;
+                lastStepTick = tick;
+                if (changedStep)
+                    changedStepFrames = i;
+                changedStep = false;
+                dueTick = -1;
+            }
             lastTick = tick;
         }
 
         if (!pendingTick)
             continue;
 
-        const int64_t step = floorDiv(tick, ticksPerStep);
+        const int64_t step = floorDiv(tick, perStep);
         if (step > 0 && step % 2 == 1 && swing > 0.0)
         {
             const int64_t swingStart = toInt64(std::floor(swing * static_cast<double>(samplesPerStep)));
@@ -142,6 +211,15 @@ void Clock::processSync(float* out, unsigned long n, unsigned long offset)
 void Clock::processFree(float* out, unsigned long n, const float* reset)
 {
     const double length = usablePeriodMs() / 1000.0 * sampleRate;
+    // A grid step kept through a rate change does not outlast the switch to free running.
+    changedStep = false;
+    dueTick = -1;
+    double end = freeStepEnd(length);
+    if (dueFreeEnd >= 0.0)
+    {
+        changedStepFrames = n;
+        changedStepLength = static_cast<uint64_t>(std::max(1.0, dueFreeEnd));
+    }
 
     if (reset != nullptr)
     {
@@ -154,8 +232,14 @@ void Clock::processFree(float* out, unsigned long n, const float* reset)
                 fire = true;
             }
             if (fire)
+            {
                 out[i] = getSignal() ? 1.0f : 0.0f;
-            advanceFree(length);
+                if (dueFreeEnd >= 0.0)
+                    changedStepFrames = i;
+                dueFreeEnd = -1.0;
+                end = freeStepEnd(length);
+            }
+            advanceFree(end);
         }
         return;
     }
@@ -165,12 +249,16 @@ void Clock::processFree(float* out, unsigned long n, const float* reset)
     while (i < n)
     {
         if (counter == 0)
+        {
             out[i] = getSignal() ? 1.0f : 0.0f;
+            if (dueFreeEnd >= 0.0)
+                changedStepFrames = i;
+            dueFreeEnd = -1.0;
+            end = freeStepEnd(length);
+        }
 
-        // The step ends at the sample where the counter, once incremented, reaches its length.
-        const double s = swingPhase ? -swing : swing;
-        const double stepEnd = std::trunc((1.0 + s) * length);
-        const double samplesToEnd = stepEnd - static_cast<double>(counter) - 1.0; // samples before that one
+        // The step ends at the sample where the counter, once incremented, reaches its end.
+        const double samplesToEnd = end - static_cast<double>(counter) - 1.0; // samples before that one
         const auto left = static_cast<double>(n - i);
         if (!(samplesToEnd < left))
         {
@@ -182,20 +270,49 @@ void Clock::processFree(float* out, unsigned long n, const float* reset)
         counter += static_cast<int64_t>(skipped);
         i += skipped;
         // Sample i ends the step.
-        advanceFree(length);
+        advanceFree(end);
         ++i;
     }
 }
 
-void Clock::advanceFree(double length)
+void Clock::advanceFree(double end)
 {
+    // At 0 the next sample begins a step, which works out its own end.
     ++counter;
-    const double s = swingPhase ? -swing : swing;
-    if (static_cast<double>(counter) >= std::trunc((1.0 + s) * length))
+    if (static_cast<double>(counter) >= end)
     {
         counter = 0;
         swingPhase = !swingPhase;
     }
+}
+
+double Clock::freeStepEnd(double length)
+{
+    const double s = swingPhase ? -swing : swing;
+    const double end = std::trunc((1.0 + s) * length);
+    if (dueFreeEnd < 0.0)
+        return end;
+    // A step kept through a rate change. The new length brings it forward while its end is not yet
+    // past, never back; an end on this very sample begins the step now.
+    const auto now = static_cast<double>(counter);
+    if (!(end >= now && end < dueFreeEnd))
+        return dueFreeEnd;
+    dueFreeEnd = -1.0;
+    if (end > now)
+        return end;
+    counter = 0;
+    swingPhase = !swingPhase;
+    return freeStepEnd(length);
+}
+
+int64_t Clock::ticksPerStep()
+{
+    return std::max<int64_t>(1, toInt64(std::round(static_cast<double>(ticksPerQuarter) / usableStepsPerBeat())));
+}
+
+int64_t Clock::stepTick(int64_t perStep) const
+{
+    return floorMod(tickOffset + perStep, perStep);
 }
 
 double Clock::usableTempo()

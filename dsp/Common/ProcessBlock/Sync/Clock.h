@@ -33,6 +33,20 @@ public:
     // The next call fires a step on its first frame (a chance draw, as every step).
     void catchStep() { caughtStep = true; }
 
+    // The owner is about to give the clock a new step length (a new rate; a new tempo stretches the
+    // running step as before): call it while the old timing is still in force. The step that is due
+    // keeps its place, on the grid or at the end of the running free step, unless the new length
+    // brings a step forward; from the next step on only the new length counts. Steps are never
+    // dropped this way, nor added between the two timings.
+    void keepDueStep();
+
+    // The step running when the length changed (in sync mode also one begun on the frame before)
+    // ends where the two timings together put its end, not where the new length alone would. For
+    // the last call: the frames at its start that still belonged to that step (0: none), and the
+    // step's length in samples, so that the notes of that step can be timed by it.
+    unsigned long changedStepFrames = 0;
+    uint64_t changedStepLength = 0;
+
     bool sync = true;             // run on the host grid, else free
     double swing = 0.0;           // fraction of a step
     double chance = 100.0;        // percent
@@ -49,6 +63,10 @@ public:
     bool swingPhase = false;      // free mode: the current step is the shortened one
     int64_t stepAge = INT64_MAX / 2; // sync mode: frames from the last grid step to the next call
     bool caughtStep = false;      // fire a step on the next call's first frame
+    int64_t lastStepTick = -1;    // sync mode: the tick of the last step (-1: none since the start)
+    bool changedStep = false;     // sync mode: the running step began before a change of length
+    int64_t dueTick = -1;         // sync mode: a step of the previous grid still due at this tick (-1: none)
+    double dueFreeEnd = -1.0;     // free mode: the running step still ends here (counter value; -1: none)
 
     // Chance draws. Seeded once here: the audio thread neither locks nor allocates to draw.
     RandomGenerator random;
@@ -56,8 +74,13 @@ public:
 private:
     void processSync(float* out, unsigned long n, unsigned long offset);
     void processFree(float* out, unsigned long n, const float* reset);
-    // One sample of the free step: the counter moves on and wraps at the end of the step.
-    void advanceFree(double length);
+    // One sample of the free step: the counter moves on and wraps at the step's end.
+    void advanceFree(double end);
+    // Where the running free step ends, as a counter value.
+    double freeStepEnd(double length);
+    // The grid of sync mode: ticks per step, and the tick within a step on which steps fall.
+    int64_t ticksPerStep();
+    int64_t stepTick(int64_t ticksPerStep) const;
 
     // A tempo, step size or period that cannot time a step (zero, negative, not finite) leaves the
     // clock on the last one that could.

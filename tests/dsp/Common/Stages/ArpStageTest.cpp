@@ -1,6 +1,7 @@
 #include "Stages/ArpStage.h"
 
 #include "AllocationGuard.h"
+#include "StepTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +78,7 @@ public:
             TransportStateStruct transport;
             transport.isPlaying = playing;
             stage.updateContext(context, transport);
-            const float* syncRate = rateStream.empty() ? rate.data() : rateStream.data() + start;
-            stage.process(static_cast<uint64_t>(n), 0, syncRate, freeRate.data(), nullptr, nullptr);
+            stage.process(static_cast<uint64_t>(n), 0, rate.data(), freeRate.data(), nullptr, nullptr);
             collect(start);
         }
         now += total;
@@ -114,7 +114,6 @@ public:
     NotesState held;
     std::vector<float> rate;
     std::vector<float> freeRate;
-    std::vector<float> rateStream; // when set, the sync rate of every sample from the start on
     std::vector<Event> events;
     double sampleRate = 44100.0;
     double tempo = 120.0;
@@ -270,10 +269,10 @@ TEST(ArpStageTest, SwingAndChanceBuffers)
                           Case{0.0f, -1.0, -5.0f, 0.0}, Case{100.0f, 1.0, 100.0f, 100.0}})
     {
         SCOPED_TRACE(c.swing);
-        // One grid segment per call: each call reads its buffers afresh.
-        const std::vector<float> swing(ArpStage::rateGrid, c.swing);
-        const std::vector<float> chance(ArpStage::rateGrid, c.chance);
-        stage.process(ArpStage::rateGrid, 0, nullptr, nullptr, swing.data(), chance.data());
+        // Each call reads its inputs afresh, at their first sample.
+        const std::vector<float> swing{c.swing, 50.0f};
+        const std::vector<float> chance{c.chance, 100.0f};
+        stage.process(64, 0, nullptr, nullptr, swing.data(), chance.data());
         EXPECT_DOUBLE_EQ(stage.clock->swing, c.clockSwing);
         EXPECT_DOUBLE_EQ(stage.arpeggiator->chance, c.arpChance);
     }
@@ -388,41 +387,79 @@ TEST(ArpStageTest, NoteTimesDoNotDependOnTheBlockSize)
     }
 }
 
-// A sync rate that ramps (as after a preset load, over 20 ms) times the steps alike whatever the call
-// lengths: the rate is read on a grid that runs on across calls, not at each call's start.
-TEST(ArpStageTest, RampingSyncRateTimesTheStepsAlikeAtEveryBlockSize)
+// A new rate never drops the step that is due: that step plays where it was due (on the host's grid
+// in beat mode, at the end of the running step in tempo and free mode) unless the new rate puts one
+// earlier, and the new rate goes on from there. The note of the running step keeps the gate of its
+// own step length, so it ends before the step kept (a longer one would run into it and merge with
+// it). 120 BPM at 48 kHz, the song starting at beat 6 (3 s), the rate changed at the start of the
+// render call at an offset from the step at 4 s, in calls of 1 to 4096 frames.
+TEST(ArpStageTest, ANewRateNeverDropsTheDueStep)
 {
-    constexpr int64_t total = 44100;
-    std::vector<float> ramp(total, 1.0f / 64.0f);
-    for (int64_t i = 0; i < 882; ++i)
-        ramp[static_cast<std::size_t>(i)] = 0.25f + (1.0f / 64.0f - 0.25f) * static_cast<float>(i) / 882.0f;
-    for (int syncMode : {1, 2})
+    using steptimes::Timing;
+    constexpr int64_t stepAt4s = 48000;
+    constexpr int64_t total = 2 * 48000;
+    struct Case
     {
-        SCOPED_TRACE(::testing::Message() << "mode " << syncMode);
-        std::vector<std::vector<Event>> renders;
-        for (int64_t block : {32, 1, 7, 100, 4096})
+        int syncMode;
+        const char* change;
+        float before;   // sync rate (a fraction of a whole note) or free rate (ms)
+        float after;
+        int64_t lengthBefore; // frames
+        int64_t lengthAfter;
+    };
+    const Case cases[] = {
+        {2, "1/8 -> 1/16", 0.125f, 0.0625f, 12000, 6000},  {2, "1/8 -> 1/4", 0.125f, 0.25f, 12000, 24000},
+        {2, "1/16 -> 1/8", 0.0625f, 0.125f, 6000, 12000},  {1, "1/8 -> 1/16", 0.125f, 0.0625f, 12000, 6000},
+        {1, "1/8 -> 1/4", 0.125f, 0.25f, 12000, 24000},    {1, "1/16 -> 1/8", 0.0625f, 0.125f, 6000, 12000},
+        {0, "250 -> 125 ms", 250.0f, 125.0f, 12000, 6000}, {0, "250 -> 500 ms", 250.0f, 500.0f, 12000, 24000},
+        {0, "125 -> 250 ms", 125.0f, 250.0f, 6000, 12000},  {2, "1/16 -> 1/4", 0.0625f, 0.25f, 6000, 24000},
+        {1, "1/16 -> 1/4", 0.0625f, 0.25f, 6000, 24000},   {0, "125 -> 500 ms", 125.0f, 500.0f, 6000, 24000},
+    };
+    // 50 ms and 10 ms before, the frame before, on, the frame after, 10 and 50 ms after; and 3.875 s,
+    // a step of 1/16 only.
+    const int64_t offsets[] = {-2400, -480, -1, 0, 1, 480, 2400, -6000};
+    for (const Case& c : cases)
+    {
+        const Timing timing = c.syncMode == 2 ? Timing::Grid : Timing::Running;
+        for (int64_t offset : offsets)
         {
-            StageRig rig;
-            rig.rateStream = ramp;
-            rig.stage.updateParameter(kSyncModeIndex, static_cast<float>(syncMode));
-            rig.stage.updateParameter(kPlayModeIndex, 1.0f);
-            rig.hold({60, 64, 67});
-            rig.restart();
-            rig.run(total, block);
-            renders.push_back(rig.events);
-        }
-        // At 1/64 the steps come every 1378 samples: about 30 in the second.
-        ASSERT_GE(renders[0].size(), 50u);
-        for (std::size_t r = 1; r < renders.size(); ++r)
-        {
-            ASSERT_EQ(renders[r].size(), renders[0].size()) << r;
-            for (std::size_t k = 0; k < renders[0].size(); ++k)
+            const int64_t change = stepAt4s + offset;
+            const auto expected = steptimes::expected(timing, c.lengthBefore, c.lengthAfter, change, total);
+            for (int64_t block : {1, 32, 256, 4096})
             {
-                EXPECT_EQ(renders[r][k].time, renders[0][k].time) << r << " " << k;
-                EXPECT_EQ(renders[r][k].note, renders[0][k].note) << r << " " << k;
+                SCOPED_TRACE(::testing::Message() << "mode " << c.syncMode << ", " << c.change << " at " << offset
+                                                  << " frames, calls of " << block);
+                StageRig rig(48000.0);
+                rig.startPosition = 6.0;
+                rig.stage.updateParameter(kSyncModeIndex, static_cast<float>(c.syncMode));
+                auto setRate = [&](float value) {
+                    if (c.syncMode == 0)
+                        rig.setFreeRate(value);
+                    else
+                        rig.setSyncRate(value);
+                };
+                setRate(c.before);
+                rig.hold({60});
+                rig.restart();
+                rig.run(change, block);
+                setRate(c.after);
+                rig.run(total - change, block);
+                const auto ons = rig.times(true);
+                const auto offs = rig.times(false);
+                ASSERT_EQ(ons, expected);
+                // Gate 50 %: every note ends before the next one begins.
+                ASSERT_GE(offs.size() + 1, ons.size());
+                for (std::size_t k = 0; k + 1 < ons.size(); ++k)
+                    ASSERT_TRUE(offs[k] > ons[k] && offs[k] < ons[k + 1]) << "note " << k;
             }
         }
     }
+
+    // The change of the report, on the beat at 4 s: 3.75, 4.0, 4.125, 4.25 s (the triggers on the
+    // frames whose end reaches the grid).
+    const auto onBeat = steptimes::expected(Timing::Grid, 12000, 6000, stepAt4s, total);
+    EXPECT_EQ(std::vector<int64_t>(onBeat.begin() + 3, onBeat.begin() + 7),
+              (std::vector<int64_t>{35999, 47999, 53999, 59999}));
 }
 
 // With a 1/64 rate and 4096-frame calls, about three steps fall into each call: all of them sound.

@@ -8,6 +8,8 @@
 #include "DesignTestSupport.h"
 #include "KivoDesign.h"
 #include "LookAndFeel/Varnik.h"
+#include "Parameters/Parameter.h"
+#include "UI/Controls/OnOff/OnOffContainer.h"
 #include "UI/Page.h"
 #include "UI/PageSelector.h"
 #include "UI/Section.h"
@@ -383,6 +385,76 @@ TEST(Section, StateButtonAndLedBesideTheTitle)
             EXPECT_EQ(section.titleLabel.getText(), "ARP");
         frame.removeAllChildren();
     }
+}
+
+// The real on/off control of a state parameter without a slot becomes the section's power
+// switch: no title and no on/off text, only the symbol, in the section colour while on and
+// dimmed while off.
+TEST(Section, TheStateControlShowsThePowerSymbol)
+{
+    ProductFixture fixture;
+    auto* filterState = fixture.parameter("FilterState");
+    auto* cutoff = fixture.parameter("FilterCutoff");
+    ASSERT_NE(filterState, nullptr);
+    ASSERT_NE(cutoff, nullptr);
+    auto& host = *fixture.state().getParameter("FilterState");
+
+    TestFrame frame(defaultEditorHeight);
+    Section section({{{slot(cutoff->index)}, 1.0f}}, "filter", Varnik::yellow, filterState->index, -1, false, true,
+                    true);
+    // Built as the container builder builds an on/off control, with a title and two texts.
+    OnOffContainer state(filterState, "Filter", {"ON", "OFF"});
+    state.attach(fixture.state());
+    StandInControl knob("CUTOFF", cutoff->index);
+    section.addControl(filterState->index, &state);
+    section.addControl(cutoff->index, &knob);
+    section.initControls();
+    frame.hold(section, {0, 0, 200, 300});
+
+    ASSERT_EQ(section.stateButton, &state);
+    EXPECT_FALSE(state.titleLabel.isVisible());
+    EXPECT_EQ(state.titleHeight, 0.0f);
+    const int t = static_cast<int>(section.titleHeight);
+    ASSERT_GT(t, 10);
+    EXPECT_EQ(state.getBounds(), juce::Rectangle<int>(0, section.contentArea.getY(), t, t));
+
+    auto show = [&](float value) {
+        host.setValueNotifyingHost(value);
+        state.update();
+        return paint(state);
+    };
+    const auto area = state.getLocalBounds();
+    // On: yellow strokes only; a plain toggle would fill its box and write "ON" in black.
+    const auto on = show(1.0f);
+    EXPECT_GT(shareOf(on, area, Varnik::yellow, 10), 0.02f);
+    EXPECT_LT(coverage(on, area), 0.4f);
+    // Off: the symbol at 40 %, no full-strength ink; a plain toggle would frame its box and
+    // write "OFF" in the section colour.
+    const auto off = show(0.0f);
+    EXPECT_GT(coverage(off, area), 0.02f);
+    EXPECT_LT(shareOf(off, area, Varnik::yellow, 10), 0.001f);
+    EXPECT_LT(coverage(off, area), 0.4f);
+
+    // The section on the editor's background, lit and then unlit, for people to look at.
+    juce::Image sheet(juce::Image::ARGB, 2 * section.getWidth(), section.getHeight(), true);
+    {
+        juce::Graphics g(sheet);
+        g.fillAll(Varnik::background);
+        for (const float value : {1.0f, 0.0f})
+        {
+            show(value);
+            g.drawImageAt(paint(section), value > 0.5f ? 0 : section.getWidth(), 0);
+        }
+    }
+    const juce::File folder(QUARZEL_SCREENSHOT_DIR);
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = folder.getChildFile("section-state-button.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(sheet.rescaled(sheet.getWidth() * 2, sheet.getHeight() * 2),
+                                                          out));
+    frame.removeAllChildren();
 }
 
 TEST(Section, SetColorKeepsTheListedSlots)

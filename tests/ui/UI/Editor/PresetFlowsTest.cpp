@@ -373,6 +373,64 @@ TEST_F(PresetFlows, PackPanelShowsTheFolderOfTheChosenPreset)
     EXPECT_EQ(links.opened[0], "https://varnik.example/packs/essentials");
 }
 
+// Over the test archive, whose "Anna Sound" pack has a web site of its own.
+class PackPages : public PresetFlows
+{
+protected:
+    void SetUp() override { open(); }
+};
+
+// A pack's page comes with the library, not from the web service: the link opens it on any
+// host, as long as it is plain https; the header's own links keep to the maker's hosts.
+TEST_F(PackPages, APackPageOnItsOwnHostOpensThroughTheHeader)
+{
+    openBrowser();
+    clickFolder("ANNA SOUND");
+    ASSERT_FALSE(listedNames().empty());
+    clickPresetRow(0);
+    h.tick();
+    auto& pack = *browser->packInfoView;
+    auto* folder = static_cast<Preset*>(browser->presetsModel->elements[0])->directory;
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(pack.nameLabel->getText(), "Anna Sound");
+    ASSERT_TRUE(pack.webLinkButton->isVisible());
+    click(*pack.webLinkButton);
+    EXPECT_EQ(links.opened, std::vector<juce::String>{"https://anna.example/"});
+
+    const struct
+    {
+        const char* address;
+        bool opens;
+    } cases[] = {
+        {"https://shop.anna.example:8443/packs/textures?from=quarzel#demo", true},
+        {"https://varnik.example/packs/essentials", true},
+        {"http://anna.example/", false},
+        {"https://user@anna.example/", false},
+        {"https://anna.example/$(touch x)", false},
+        {"file:///etc/passwd", false},
+    };
+    for (const auto& c : cases)
+    {
+        links.opened.clear();
+        folder->packInfo.webURL = juce::URL(c.address);
+        browser->setSelectedPreset(static_cast<Preset*>(browser->presetsModel->elements[0]));
+        ASSERT_TRUE(pack.webLinkButton->isVisible()) << c.address;
+        click(*pack.webLinkButton);
+        EXPECT_EQ(links.opened.size(), c.opens ? 1u : 0u) << c.address;
+        if (c.opens && !links.opened.empty())
+            EXPECT_EQ(links.opened[0], c.address);
+    }
+
+    // The same host named by the web service's help link is refused.
+    links.opened.clear();
+    h.processor->helpLink = "https://anna.example/help";
+    h.processor->helpLinkReady.store(true, std::memory_order_release);
+    h.tick();
+    ASSERT_TRUE(header->helpButton.isVisible());
+    click(header->helpButton);
+    EXPECT_TRUE(links.opened.empty());
+}
+
 TEST_F(PresetFlows, AtMostOneOverlayIsShownAndAboutOpensAndCloses)
 {
     auto* about = header->overlaysManager->aboutOverlay;

@@ -2,6 +2,9 @@
 // showing the value in display units; a typed value is read in those units and written to the
 // host parameter; "Set to default value" writes the default; a click outside closes it.
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "EditorHarness.h"
@@ -169,6 +172,56 @@ TEST_F(ValueEntry, ACustomRangeShowsAndReadsOnItsOwnScale)
         {ControlParameter("WIDTH", dynamic_cast<Parameter*>(parameter), 0.3f, "steps", 0.0f, 10.0f, nullptr, nullptr)});
     row(0).onSetToDefault();
     EXPECT_NEAR(h.value(P::Osc1PulseWidth), 0.3f, 1e-6f) << "the entry's default, unconverted";
+}
+
+// One rule for both kinds of entry: a number, bare or with the unit shown beside it, is
+// written (limited to the range); text that cannot be read leaves the value as it was.
+TEST_F(ValueEntry, UnreadableTextKeepsTheValueOnEitherKindOfEntry)
+{
+    // Percent knob at 40 %; pulse width 0.5 shown on a scale of 0 to 10 "steps" (its range is
+    // 0.01 to 0.99). NAN: the value it had.
+    const float keep = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* typed;
+        float detune;
+        float width;
+    } cases[] = {
+        {"7", 7.0f, 0.7f},
+        {" 7 ", 7.0f, 0.7f},
+        {"7 %", 7.0f, keep},
+        {"7%", 7.0f, keep},
+        {"7 steps", keep, 0.7f},
+        {"7STEPS", keep, 0.7f},
+        {"7 Hz", keep, keep},
+        {"200", 100.0f, 0.99f},
+        {"-5", 0.0f, 0.01f},
+        {"abc", keep, keep},
+        {"", keep, keep},
+        {"12abc", keep, keep},
+        {"nan", keep, keep},
+        {"inf", keep, keep},
+        {"%", keep, keep},
+    };
+    auto* width = dynamic_cast<Parameter*>(h.editor->processor->kernel->getParameters()->items[P::Osc1PulseWidth]);
+    ASSERT_NE(width, nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << '"' << c.typed << '"');
+        h.set(P::UnisonDetune, 40.0f);
+        rightClick(P::UnisonDetune, 0);
+        type(c.typed);
+        EXPECT_NEAR(h.value(P::UnisonDetune), std::isnan(c.detune) ? 40.0f : c.detune, 1e-4f) << "percent entry";
+        EXPECT_FALSE(overlay().isVisible());
+
+        h.set(P::Osc1PulseWidth, 0.5f);
+        h.editor->onRightClickOnControl(
+            {ControlParameter("WIDTH", width, 0.3f, "steps", 0.0f, 10.0f, nullptr, nullptr)});
+        ASSERT_EQ(row(0).valueEditor.getText(), "5");
+        type(c.typed);
+        EXPECT_NEAR(h.value(P::Osc1PulseWidth), std::isnan(c.width) ? 0.5f : c.width, 1e-4f) << "custom range";
+        EXPECT_FALSE(overlay().isVisible());
+    }
 }
 
 TEST_F(ValueEntry, EntriesWithoutAHostParameterOpenNothing)

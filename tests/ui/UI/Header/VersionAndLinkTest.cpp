@@ -85,6 +85,47 @@ TEST(LinkOpener, OpensOnlyPlainHttpsAddressesOfTheMakersHosts)
     }
 }
 
+// A pack's page comes with the preset library, so its host may be anyone's; the address must
+// still be plain https without a user part.
+TEST(LinkOpener, PackPagesOpenOnAnyHostButOnlyAsPlainHttps)
+{
+    const struct
+    {
+        const char* address;
+        bool packPage;
+        bool serviceLink;
+    } cases[] = {
+        {"https://anna.example/", true, false},
+        {"https://sounds.anna.example:8443/packs/textures?ref=quarzel#top", true, false},
+        {"https://varnik.example/packs/basses", true, true},
+        {"https://127.0.0.1/pack", true, false},
+        {"http://anna.example/", false, false},
+        {"https://user@anna.example/", false, false},
+        {"https://anna.example:99999/", false, false},
+        {"https:///packs", false, false},
+        {"https://anna.example/a b", false, false},
+        {"https://anna.example/$(touch x)", false, false},
+        {"https://anna.example/`id`", false, false},
+        {"https://anna.example/';ls;'", false, false},
+        {"https://anna.example/\nx", false, false},
+        {"file:///etc/passwd", false, false},
+        {"javascript:alert(1)", false, false},
+        {"anna.example", false, false},
+        {"", false, false},
+    };
+    LinkRecorder links;
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(LinkOpener::isOpenablePackPage(c.address), c.packPage) << c.address;
+        EXPECT_EQ(LinkOpener::isOpenable(c.address), c.serviceLink) << c.address;
+        links.opened.clear();
+        EXPECT_EQ(LinkOpener::openPackPage(c.address), c.packPage) << c.address;
+        ASSERT_EQ(links.opened.size(), c.packPage ? 1u : 0u) << c.address;
+        if (c.packPage)
+            EXPECT_EQ(links.opened[0], c.address) << "handed on unchanged";
+    }
+}
+
 TEST(LinkOpener, TheProductsOwnAddressesAreOpenable)
 {
     EXPECT_TRUE(LinkOpener::isOpenable(LinkOpener::makerSite));

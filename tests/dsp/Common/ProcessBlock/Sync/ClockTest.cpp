@@ -409,3 +409,126 @@ TEST(ClockTest, AStepJustPassedCatchesTheKey)
     renderSync(stopped, 120.0, 6100, 100, false);
     EXPECT_FALSE(stopped.stepJustPassed());
 }
+
+namespace
+{
+// One stretch of a render: from `frame` on, the host reports `ppq` there (the song jumps when it
+// differs from where the song had got to), the transport runs or not, and the step length is the one
+// given; `keep` tells the clock first that a new rate follows.
+struct Stretch
+{
+    int64_t frame;
+    double stepsPerBeat; // sync mode; free mode: the period in ms
+    bool keep;
+    double ppq = -1.0;   // -1: the song goes on
+    bool playing = true;
+};
+
+// 120 BPM at 48 kHz, calls of 64 frames cut at every stretch.
+std::vector<int64_t> renderStretches(Clock& clock, const std::vector<Stretch>& stretches, int64_t total)
+{
+    std::vector<float> out(64);
+    std::vector<int64_t> triggers;
+    double songAtStretch = 0.0;
+    int64_t stretchStart = 0;
+    for (std::size_t s = 0; s < stretches.size(); ++s)
+    {
+        const Stretch& stretch = stretches[s];
+        const int64_t end = s + 1 < stretches.size() ? stretches[s + 1].frame : total;
+        if (stretch.keep)
+            clock.keepDueStep();
+        if (clock.sync)
+            clock.stepsPerBeat = stretch.stepsPerBeat;
+        else
+            clock.periodMs = static_cast<float>(stretch.stepsPerBeat);
+        songAtStretch = stretch.ppq >= 0.0 ? stretch.ppq
+                                           : songAtStretch + static_cast<double>(stretch.frame - stretchStart) / 24000.0;
+        stretchStart = stretch.frame;
+        for (int64_t start = stretch.frame; start < end; start += 64)
+        {
+            const auto n = static_cast<unsigned long>(std::min<int64_t>(64, end - start));
+            clock.updateContext(contextAt(120.0, songAtStretch + static_cast<double>(start - stretch.frame) / 24000.0),
+                                transport(stretch.playing));
+            clock.process(out.data(), n, 0, nullptr);
+            for (unsigned long i = 0; i < n; ++i)
+                if (out[i] > 0.0f)
+                    triggers.push_back(start + static_cast<int64_t>(i));
+        }
+    }
+    return triggers;
+}
+} // namespace
+
+// keepDueStep on the host's grid (1/8: 12000 frames, a step on frame 12000 k - 1). The step kept is
+// the earliest that any rate since the last step had due; the host jumping back or stopping
+// forgets it, so it never fires at a place no rate in force puts a step.
+TEST(ClockTest, KeepDueStepOnTheGrid)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Stretch> stretches;
+        std::vector<int64_t> triggers;
+    };
+    const Case cases[] = {
+        {"1/8, then 1/4 after a step: the 1/8 step due plays, then quarters",
+         {{0, 2.0, false}, {26000, 1.0, true}},
+         {0, 11999, 23999, 35999, 47999, 71999}},
+        {"1/8, then 1/4 on the grid point of a step (its trigger on the frame before): quarters from it",
+         {{0, 2.0, false}, {24000, 1.0, true}},
+         {0, 11999, 23999, 47999, 71999}},
+        {"1/8, 1/4, then 1/2 before the next step: the 1/8 step is still the earliest due",
+         {{0, 2.0, false}, {26000, 1.0, true}, {30000, 0.5, true}},
+         {0, 11999, 23999, 35999, 47999}},
+        {"without keepDueStep the new grid alone counts, as before",
+         {{0, 2.0, false}, {26000, 1.0, false}},
+         {0, 11999, 23999, 47999, 71999}},
+        {"1/8, then 1/4; the host jumps back to 0 before the step kept",
+         {{0, 2.0, false}, {26000, 1.0, true}, {30000, 1.0, false, 0.0}},
+         {0, 11999, 23999, 30000, 53999, 77999}},
+        {"1/8, then 1/4; the host stops before the step kept and starts again where it stopped",
+         {{0, 2.0, false}, {26000, 1.0, true}, {30000, 1.0, false, 1.25, false}, {31000, 1.0, false, 1.25}},
+         {0, 11999, 23999, 48999, 72999}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Clock clock;
+        clock.init(1, 48000.0);
+        EXPECT_EQ(renderStretches(clock, c.stretches, 80000), c.triggers);
+    }
+}
+
+// keepDueStep in free mode (250 ms: 12000 frames). The running step ends where it was due unless the
+// new length ends it earlier and that end is not yet past (on the very frame of the change included);
+// a new length without keepDueStep (a new tempo) stretches or shortens the running step as before.
+TEST(ClockTest, KeepDueStepRunningFree)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Stretch> stretches;
+        std::vector<int64_t> triggers;
+    };
+    const Case cases[] = {
+        {"longer: the running step keeps its end", {{0, 250.0, false}, {3000, 500.0, true}}, {0, 12000, 36000}},
+        {"shorter, end ahead: the new end", {{0, 250.0, false}, {3000, 125.0, true}}, {0, 6000, 12000, 18000, 24000, 30000, 36000}},
+        {"shorter, end past: the old end", {{0, 250.0, false}, {9000, 125.0, true}}, {0, 12000, 18000, 24000, 30000, 36000}},
+        {"shorter, ending on the frame of the change",
+         {{0, 250.0, false}, {6000, 125.0, true}},
+         {0, 6000, 12000, 18000, 24000, 30000, 36000}},
+        {"two changes: the earliest end either length had due",
+         {{0, 250.0, false}, {3000, 125.0, true}, {4000, 500.0, true}},
+         {0, 6000, 30000}},
+        {"a new tempo stretches the running step", {{0, 250.0, false}, {3000, 500.0, false}}, {0, 24000}},
+        {"a new tempo shortens it, at once when past", {{0, 250.0, false}, {9000, 125.0, false}}, {0, 9001, 15001, 21001, 27001, 33001, 39001}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Clock clock;
+        clock.init(1, 48000.0);
+        clock.sync = false;
+        EXPECT_EQ(renderStretches(clock, c.stretches, 40000), c.triggers);
+    }
+}
