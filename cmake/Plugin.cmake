@@ -68,15 +68,13 @@ target_link_libraries(Quarzel
     product_dsp
     juce::juce_recommended_config_flags)
 
-# Link-time optimisation for the shipped module only: it drops the unused parts of the JUCE modules
-# from the bundle (a smaller file, less memory on load); the render cost is the same without it.
-# The shared code is compiled into fat objects, so the tests and benchmarks that link it use their
-# plain machine code and link without the optimiser; the module's link runs its jobs in parallel.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(Quarzel PRIVATE $<$<CONFIG:Release>:-flto -ffat-lto-objects>)
-  target_compile_options(Quarzel_VST3 PRIVATE $<$<CONFIG:Release>:-flto>)
-  target_link_options(Quarzel_VST3 PRIVATE $<$<CONFIG:Release>:-flto=auto>)
-endif()
+# The module keeps only the code and data its entry points reach: each function and object of the
+# shared code and the wrapper in a section of its own, unreferenced sections dropped at the link.
+# No link-time optimisation: it saved 1-3% of a render call's cost (0.1-0.4 us) but redid the
+# code generation of all of JUCE at every link of the module, about two minutes.
+target_compile_options(Quarzel PRIVATE -ffunction-sections -fdata-sections)
+target_compile_options(Quarzel_VST3 PRIVATE -ffunction-sections -fdata-sections)
+target_link_options(Quarzel_VST3 PRIVATE "LINKER:--gc-sections")
 
 # The module exports only the wrapper's entry points: symbols of every static library linked
 # into it (our code, the codecs) stay local, so loading resolves them without a search through
@@ -89,11 +87,7 @@ target_include_directories(Quarzel SYSTEM PRIVATE ${CURL_INCLUDE_DIRS})
 target_compile_options(Quarzel PRIVATE ${QUARZEL_WARNINGS})
 
 # What a test executable needs to use the shared-code library without compiling JUCE again.
-# -fno-lto: the linker would otherwise optimise the fat objects' intermediate code again.
 add_library(quarzel_juce_test_deps INTERFACE)
 target_include_directories(quarzel_juce_test_deps INTERFACE $<TARGET_PROPERTY:Quarzel,INCLUDE_DIRECTORIES>)
 target_compile_definitions(quarzel_juce_test_deps INTERFACE $<TARGET_PROPERTY:Quarzel,COMPILE_DEFINITIONS>)
 target_link_libraries(quarzel_juce_test_deps INTERFACE Quarzel)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_link_options(quarzel_juce_test_deps INTERFACE $<$<CONFIG:Release>:-fno-lto>)
-endif()
