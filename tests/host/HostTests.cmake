@@ -5,21 +5,12 @@ if(NOT TARGET QuarzelHost OR NOT TARGET Quarzel_VST3)
   return()
 endif()
 
-# JUCE for the probes, compiled once for both: they differ only in their plug-in identity and
-# wrapper settings, which belong to each probe's own shared code and wrapper.
-quarzel_juce_library(quarzel_probe_juce
-  MODULES juce::juce_audio_processors
-  DEFINITIONS
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0)
-
 # A probe instrument that turns the MIDI, transport and parameters it receives into audio, so
 # the host's own delivery of them can be checked sample by sample.
 # It is also the host's reference for cost; emulate_cc gives it the MIDI-controller parameters
 # JUCE's VST3 client adds (16 channels x 130, as VARNIK Quarzel carries them), so that measured
 # against it the host's walk over them counts as the host's share of a render call
-# (bench/host/cost.sh).
+# (bench/host/cost.sh). Its JUCE is the host's compiled copy (quarzel_host_juce, tools/host).
 function(quarzel_probe target product code emulate_cc)
   juce_add_plugin(${target}
     COMPANY_NAME "Quarzel Tests"
@@ -40,7 +31,7 @@ function(quarzel_probe target product code emulate_cc)
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=${emulate_cc})
   target_link_libraries(${target}
-    PRIVATE quarzel_probe_juce
+    PRIVATE quarzel_host_juce
     PUBLIC juce::juce_recommended_config_flags)
   target_compile_options(${target} PRIVATE ${QUARZEL_WARNINGS})
 endfunction()
