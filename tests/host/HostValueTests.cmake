@@ -26,9 +26,9 @@ quarzel_host_test(values.long_preset_name REQUIRES host_value_states SETUP host_
 quarzel_host_test(values.long_preset_name_not_saved REQUIRES host_value_long_name
   REGEX "processor data: [0-9][0-9][0-9][0-9] bytes\n.*<Parameters PresetName=\"Default\""
   ARGS state-dump ${STATES}/long-name-resaved.state)
-# 40000 levels: refused before parsing; the instance keeps its preset (Electricity: -4.5 dB).
+# 40000 levels: refused before parsing; the instance keeps its preset (Electricity: -2.5 dB).
 quarzel_host_test(values.deep_state_is_refused REQUIRES host_value_states
-  REGEX "\tVolume\t[0-9.]+\t-4dB\n"
+  REGEX "\tVolume\t[0-9.]+\t-2dB\n"
   ARGS state-load ${QUARZEL} --processor-text ${STATES}/deep.xml)
 
 # Texts typed in a host read in the units the parameter shows; "nan" and junk change nothing
@@ -42,7 +42,7 @@ quarzel_host_test(values.nan_from_the_host SETUP host_value_nan
   ARGS state-save ${QUARZEL} --out values-nan.state --param-unchecked Volume=nan --param-unchecked FilterCutoff=nan
        --param-unchecked Retrigger=nan)
 quarzel_host_test(values.nan_not_saved REQUIRES host_value_nan
-  REGEX "<PARAM id=\"Volume\" value=\"-4\\.5\"/>.*<PARAM id=\"FilterCutoff\" value=\"826\\.52001953125\"/>"
+  REGEX "<PARAM id=\"Volume\" value=\"-2\\.5\"/>.*<PARAM id=\"FilterCutoff\" value=\"826\\.52001953125\"/>"
   ARGS state-dump values-nan.state)
 # Switches and selectors set between their steps report the step they hold, so a restore
 # into the same instance gives back what the host read (a validator's check).

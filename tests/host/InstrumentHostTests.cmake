@@ -94,7 +94,7 @@ endforeach()
 # Presets whose renders once depended on the block size, each with a phrase and the block sizes
 # that showed it: a beat-synced step on a sample boundary next to a note change (Beat Grid Arp), a
 # note on the first frame of a call after the amplitude envelope ended (Tabla Na), the envelopes
-# cleared only where a call began in the gap between notes (Moog Ladder), phase rounding that
+# cleared only where a call began in the gap between notes (Four Pole Bass), phase rounding that
 # followed the call starts (Talking Bass through the swept filter).
 set(FILTER_PHRASE --phrase demo --param FilterState=1 --param-text LfoDestination1=FilterCutoff
     --param-text LfoWaveform=4 --param-text LfoFreeRate=4Hz --param LfoAmount1=1)
@@ -106,7 +106,7 @@ function(block_case id preset blocks)
 endfunction()
 block_case(beat_grid_arp "Marco Vitale/Beat Grid Arp" 32,1,256 --phrase demo)
 block_case(tabla_na "Suri Anand/Tabla Na" 32,7,100 ${ARPEGGIO_PHRASE})
-block_case(moog_ladder "Basses/Moog Ladder" 32,256,4096 ${ARPEGGIO_PHRASE})
+block_case(four_pole_bass "Basses/Four Pole Bass" 32,256,4096 ${ARPEGGIO_PHRASE})
 block_case(talking_bass "Rafael Okoro/Talking Bass" 32,100,1024 ${FILTER_PHRASE})
 
 #=== Arpeggiator on the host's tempo and transport =============================================

@@ -28,3 +28,20 @@ quarzel_host_test(presets.demo_piece_file REQUIRES quarzel_demo_piece
 quarzel_host_test(presets.demo_piece_fades REQUIRES quarzel_demo_piece
   ARGS analyse quarzel-demo-piece.wav --expect-rms 4.799:4.8=-inf:-70 --expect-rms 9.799:9.8=-inf:-70
        --expect-rms 15.299:15.3=-inf:-70 --expect-rms 20.099:20.1=-inf:-70 --expect-rms 29.099:29.1=-inf:-70)
+
+# The library report (tools/presets/library_report.py) on a fixed slice of the library, every
+# tenth preset of each pack, at an uneven block size: its targets for peaks, loudness, near
+# duplicates, velocity, categories and expression hold there. The README names the full run.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME host.presets.library_report_slice
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/presets/library_report.py
+            --host $<TARGET_FILE:QuarzelHost> --bundle ${QUARZEL} --slice --jobs 2 --block 96
+    WORKING_DIRECTORY ${HOST_OUT})
+  set_tests_properties(host.presets.library_report_slice PROPERTIES
+    LABELS host
+    PROCESSORS 2
+    TIMEOUT 600
+    ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
+    ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+endif()

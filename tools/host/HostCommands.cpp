@@ -8,6 +8,7 @@
 #include "CostCommands.h"
 #include "EditorCommands.h"
 #include "HostOptions.h"
+#include "LibraryCommands.h"
 #include "PluginHost.h"
 #include "PluginState.h"
 #include "PresetCommands.h"
@@ -631,6 +632,8 @@ const std::map<juce::String, Command>& getCommands()
         { "editor", { EditorCommands::editor, { "automate" } } },
         { "preset-library", { PresetCommands::presetLibrary, {} } },
         { "demo-piece", { PresetCommands::demoPiece, {} } },
+        { "library-measure", { LibraryCommands::measure, {} } },
+        { "library-pairs", { LibraryCommands::pairs, {} } },
         { "cost", { CostCommands::cost, { "defaults", "same-settings" } } },
         { "load-cost", { CostCommands::loadCost, {} } },
     };
@@ -665,7 +668,8 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
                               lists the host parameters a DAW can automate and the bypass
                               (tab-separated); TABLE names the columns to check in its first
                               line, one parameter per row
-  render BUNDLE --out FILE.wav [--midi FILE.mid | --phrase demo|note|chord|mpe|none]
+  render BUNDLE --out FILE.wav [--midi FILE.mid | --phrase demo|note|chord|mpe|mpe-expression|
+                 mpe-bend|mpe-plain|none]
                  [--midi-event TIME:BYTES ...]
                  [--seconds S | --tail S] [--tempo BPM] [--timesig N/D] [--start-ppq Q]
                  [--stopped] [--state FILE] [--preset PACK/NAME] [--param NAME=VALUE ...]
@@ -705,7 +709,7 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
   state-roundtrip BUNDLE [--param ...] [--param-text ...] [--random-params SEED]
                  [--tolerance T] [--keep FOLDER]
                               save, restore into fresh instances, compare values and bytes
-)" + AnalysisCommands::getUsage() + EditorCommands::getUsage() + PresetCommands::getUsage() + CostCommands::getUsage() + R"(
+)" + AnalysisCommands::getUsage() + EditorCommands::getUsage() + PresetCommands::getUsage() + LibraryCommands::getUsage() + CostCommands::getUsage() + R"(
 Options for every command that loads the plug-in: --rate HZ (48000), --block FRAMES (512),
 --channels 1|2 (the plug-in's default layout). BUNDLE is the .vst3 folder or a path inside it.
 Parameter values are normalised (0..1); NAME is a parameter's name or id.

@@ -73,6 +73,107 @@ void addMpeNotes(double tempo, juce::MidiMessageSequence& result)
     }
 }
 
+// A short phrase as a player of an MPE controller plays it: four notes of A minor, each on a
+// member channel of its own, pressed harder and softer, slid up or down and bent while they
+// sound. Curves are (beats from the note's start, value) points, followed in straight lines;
+// pressure and slide run 0..127, bends are semitones on the 48-semitone member-channel range.
+struct TouchNote
+{
+    int channel;
+    int note;
+    int velocity;
+    double beat;
+    double length;
+    std::vector<std::pair<double, double>> pressure, slide, bend;
+    double vibrato; // semitones of a 5 Hz bend vibrato from the middle of the note on
+};
+
+const std::vector<TouchNote>& getTouchNotes()
+{
+    static const std::vector<TouchNote> notes {
+        { 2, 57, 90, 0.1, 2.4, { { 0, 0 }, { 1.0, 110 }, { 2.4, 70 } }, { { 0, 64 }, { 2.4, 110 } }, { { 0, 0 }, { 1.6, 0 }, { 2.2, 2 } }, 0.0 },
+        { 3, 60, 70, 2.6, 2.0, { { 0, 40 }, { 1.2, 127 }, { 2.0, 90 } }, { { 0, 100 }, { 2.0, 20 } }, {}, 0.0 },
+        { 4, 64, 110, 4.7, 2.2, { { 0, 100 }, { 0.6, 80 }, { 1.2, 120 }, { 1.8, 80 }, { 2.2, 110 } }, { { 0, 40 }, { 2.2, 80 } }, {}, 0.3 },
+        { 5, 69, 80, 7.0, 3.0, { { 0, 0 }, { 1.5, 127 }, { 3.0, 0 } }, { { 0, 20 }, { 3.0, 127 } }, { { 0, 0 }, { 2.0, 0 }, { 3.0, -1 } }, 0.0 },
+    };
+    return notes;
+}
+
+double followCurve(const std::vector<std::pair<double, double>>& curve, double beat)
+{
+    if (curve.empty())
+        return 0.0;
+    if (beat <= curve.front().first)
+        return curve.front().second;
+    for (size_t i = 1; i < curve.size(); ++i)
+        if (beat <= curve[i].first)
+        {
+            const auto& [b0, v0] = curve[i - 1];
+            const auto& [b1, v1] = curve[i];
+            return v0 + (v1 - v0) * (beat - b0) / (b1 - b0);
+        }
+    return curve.back().second;
+}
+
+int bendValue(double semitones)
+{
+    return juce::jlimit(0, 16383, (int)std::lround(8192.0 + semitones * 8192.0 / 48.0));
+}
+
+// With `touch` false the same notes come without pressure and slide, with `bend` false
+// without bends: both false, as a plain keyboard plays them on those channels.
+void addTouchNotes(double tempo, bool touch, bool bend, juce::MidiMessageSequence& result)
+{
+    const bool expression = touch || bend;
+    const double secondsPerBeat = 60.0 / tempo;
+    constexpr double step = 0.05; // beats between expression messages
+    for (const auto& n : getTouchNotes())
+    {
+        const double start = n.beat * secondsPerBeat;
+        const double end = (n.beat + n.length) * secondsPerBeat;
+        if (expression)
+        {
+            const double before = juce::jmax(0.0, start - 0.01);
+            if (touch)
+            {
+                result.addEvent(juce::MidiMessage::controllerEvent(n.channel, 74, (int)std::lround(followCurve(n.slide, 0.0))), before);
+                result.addEvent(juce::MidiMessage::channelPressureChange(n.channel, (int)std::lround(followCurve(n.pressure, 0.0))), before);
+            }
+            if (bend)
+                result.addEvent(juce::MidiMessage::pitchWheel(n.channel, bendValue(followCurve(n.bend, 0.0))), before);
+        }
+        result.addEvent(juce::MidiMessage::noteOn(n.channel, n.note, (juce::uint8)n.velocity), start);
+        if (expression)
+        {
+            for (double b = step; b < n.length; b += step)
+            {
+                const double t = start + b * secondsPerBeat;
+                const double vibrato = b >= n.length / 2.0 ? n.vibrato * std::sin(2.0 * juce::MathConstants<double>::pi * 5.0 * (b - n.length / 2.0) * secondsPerBeat) : 0.0;
+                if (touch)
+                {
+                    result.addEvent(juce::MidiMessage::channelPressureChange(n.channel, juce::jlimit(0, 127, (int)std::lround(followCurve(n.pressure, b)))), t);
+                    result.addEvent(juce::MidiMessage::controllerEvent(n.channel, 74, juce::jlimit(0, 127, (int)std::lround(followCurve(n.slide, b)))), t);
+                }
+                if (bend)
+                    result.addEvent(juce::MidiMessage::pitchWheel(n.channel, bendValue(followCurve(n.bend, b) + vibrato)), t);
+            }
+        }
+        result.addEvent(juce::MidiMessage::noteOff(n.channel, n.note, (juce::uint8)64), end);
+        if (expression)
+        {
+            // The channel is left as a plain keyboard finds it.
+            const double after = end + 0.05 * secondsPerBeat;
+            if (touch)
+            {
+                result.addEvent(juce::MidiMessage::channelPressureChange(n.channel, 0), after);
+                result.addEvent(juce::MidiMessage::controllerEvent(n.channel, 74, 0), after);
+            }
+            if (bend)
+                result.addEvent(juce::MidiMessage::pitchWheel(n.channel, 8192), after);
+        }
+    }
+}
+
 template <size_t N>
 void addNotes(const PhraseNote (&notes)[N], double tempo, juce::MidiMessageSequence& result)
 {
@@ -109,7 +210,7 @@ namespace MidiPhrases
 {
 juce::StringArray getPhraseNames()
 {
-    return { "demo", "note", "chord", "mpe", "none" };
+    return { "demo", "note", "chord", "mpe", "mpe-expression", "mpe-bend", "mpe-plain", "none" };
 }
 
 bool buildPhrase(const juce::String& name, double tempo, juce::MidiMessageSequence& result)
@@ -123,6 +224,8 @@ bool buildPhrase(const juce::String& name, double tempo, juce::MidiMessageSequen
         addNotes(chordNotes, tempo, result);
     else if (name == "mpe")
         addMpeNotes(tempo, result);
+    else if (name == "mpe-expression" || name == "mpe-bend" || name == "mpe-plain")
+        addTouchNotes(tempo, name == "mpe-expression", name != "mpe-plain", result);
     else if (name != "none") // "none": no MIDI at all
         return false;
     sortReleasesFirst(result);

@@ -8,7 +8,10 @@
 // are seconds from the start of the render.
 namespace MidiPhrases
 {
-// Names of the built-in phrases ("demo", "note", "chord", "mpe", "none").
+// Names of the built-in phrases ("demo", "note", "chord", "mpe", "mpe-expression",
+// "mpe-bend", "mpe-plain", "none"). "mpe-expression" plays four notes on member channels with
+// pressure, slide and bend; "mpe-bend" the same notes with the bends alone, "mpe-plain"
+// without any of them.
 juce::StringArray getPhraseNames();
 
 // Builds a built-in phrase at `tempo` BPM. Returns false for an unknown name.

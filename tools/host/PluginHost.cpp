@@ -56,6 +56,11 @@ juce::File PluginHost::findBundle(const juce::File& path)
 
 std::unique_ptr<PluginHost> PluginHost::load(const juce::File& bundleOrInside, const HostSettings& hostSettings)
 {
+    return create(describe(bundleOrInside), hostSettings);
+}
+
+juce::PluginDescription PluginHost::describe(const juce::File& bundleOrInside)
+{
     if (!bundleOrInside.exists())
         throw HostFailure { "plug-in bundle not found: " + bundleOrInside.getFullPathName() };
 
@@ -69,10 +74,15 @@ std::unique_ptr<PluginHost> PluginHost::load(const juce::File& bundleOrInside, c
     if (types.isEmpty())
         throw HostFailure { "no VST3 plug-in class could be loaded from " + bundle.getFullPathName()
                             + " (the module failed to load or exports no audio component)" };
+    return *types[0];
+}
 
+std::unique_ptr<PluginHost> PluginHost::create(const juce::PluginDescription& description, const HostSettings& hostSettings)
+{
+    juce::VST3PluginFormat format;
     std::unique_ptr<PluginHost> host(new PluginHost());
     host->settings = hostSettings;
-    host->description = *types[0];
+    host->description = description;
 
     juce::String error;
     host->instance = format.createInstanceFromDescription(host->description, hostSettings.sampleRate,

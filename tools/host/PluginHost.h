@@ -93,6 +93,11 @@ public:
     // and creates an instance. Throws HostFailure with the reason when that fails.
     static std::unique_ptr<PluginHost> load(const juce::File& bundleOrInside, const HostSettings& settings);
 
+    // The two steps of load(), for many instances of one bundle: reading the bundle's first
+    // plug-in class, and creating an instance of a class read before.
+    static juce::PluginDescription describe(const juce::File& bundleOrInside);
+    static std::unique_ptr<PluginHost> create(const juce::PluginDescription& description, const HostSettings& settings);
+
     ~PluginHost();
 
     juce::AudioPluginInstance& getInstance() { return *instance; }

@@ -141,7 +141,25 @@ juce::StringArray PresetHandOver::load(const PresetFile& preset)
 {
     juce::StringArray problems;
     loadedName = preset.name;
-    loadedValues.clear();
+    host.restoreState(buildState(preset, problems, loadedValues));
+
+    TransportSettings stopped;
+    stopped.playing = false;
+    const auto frames = (juce::int64)std::ceil(0.1 * host.getInstance().getSampleRate());
+    host.render({}, frames, stopped);
+    PluginHost::idle(0);
+    return problems;
+}
+
+juce::MemoryBlock PresetHandOver::makeState(const PresetFile& preset, juce::StringArray& problems) const
+{
+    std::vector<Expected> values;
+    return buildState(preset, problems, values);
+}
+
+juce::MemoryBlock PresetHandOver::buildState(const PresetFile& preset, juce::StringArray& problems, std::vector<Expected>& values) const
+{
+    values.clear();
     juce::XmlElement root("Parameters");
     root.setAttribute("PresetName", preset.name);
     root.setAttribute("HasPresetBeenModified", 0);
@@ -149,7 +167,7 @@ juce::StringArray PresetHandOver::load(const PresetFile& preset)
     {
         juce::String problem;
         const auto expected = expectedValue(mapping, preset, problem);
-        loadedValues.push_back(expected);
+        values.push_back(expected);
         if (problem.isNotEmpty())
             problems.add(problem);
         if (!expected.given)
@@ -163,14 +181,7 @@ juce::StringArray PresetHandOver::load(const PresetFile& preset)
 
     juce::MemoryBlock processorData;
     juce::AudioProcessor::copyXmlToBinary(root, processorData);
-    host.restoreState(PluginHost::wrapProcessorData(processorData));
-
-    TransportSettings stopped;
-    stopped.playing = false;
-    const auto frames = (juce::int64)std::ceil(0.1 * host.getInstance().getSampleRate());
-    host.render({}, frames, stopped);
-    PluginHost::idle(0);
-    return problems;
+    return PluginHost::wrapProcessorData(processorData);
 }
 
 juce::StringArray PresetHandOver::verify()

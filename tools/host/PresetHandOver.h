@@ -23,6 +23,10 @@ public:
     // (a string no position shows, a number that is none); such values are left out.
     juce::StringArray load(const PresetFile& preset);
 
+    // The state load() restores, for an instance of the same plug-in that has not started
+    // yet (a DAW opening a project); what cannot be handed over is added to `problems`.
+    juce::MemoryBlock makeState(const PresetFile& preset, juce::StringArray& problems) const;
+
     // What the plug-in reports that differs from the preset loaded last: one line per value,
     // for the normalised value, the saved plain value, the preset name (as the library lists it)
     // or the modified flag.
@@ -55,6 +59,7 @@ private:
     };
 
     Expected expectedValue(const Mapping& mapping, const PresetFile& preset, juce::String& problem) const;
+    juce::MemoryBlock buildState(const PresetFile& preset, juce::StringArray& problems, std::vector<Expected>& values) const;
     float normalisedForPlain(const Mapping& mapping, float plain) const;
 
     PluginHost& host;

@@ -122,6 +122,14 @@ bool parseDescription(const juce::String& text, PresetFile& preset, juce::String
     for (int i = 0; i < lines.size(); ++i)
     {
         const auto line = lines[i].trim();
+        if (line.startsWith("@categories"))
+        {
+            // Quoted words; the tokenizer keeps the quotes, which go.
+            for (const auto& word : juce::StringArray::fromTokens(line.fromFirstOccurrenceOf("@categories", false, false), " ", "\""))
+                if (const auto bare = word.unquoted().trim(); bare.isNotEmpty())
+                    preset.categories.add(bare.toLowerCase());
+            continue;
+        }
         if (line.isEmpty() || line.startsWithChar('#') || line.startsWithChar('@'))
             continue;
         const auto where = "line " + juce::String(i + 1) + ": ";
@@ -167,13 +175,22 @@ bool parsePropertyList(const juce::String& text, PresetFile& preset, juce::Strin
         return false;
     }
 
-    // As the plug-in reads it: the key stays current until the next "key".
+    // As the plug-in reads it: the key stays current until the next "key", and only the first
+    // array of categories counts.
     juce::String key;
+    bool categoriesRead = false;
     for (const auto* element : dictionary->getChildIterator())
     {
         const auto content = element->getAllSubText();
         if (element->hasTagName("key"))
             key = content;
+        else if (element->hasTagName("array") && key == "Categories" && !categoriesRead)
+        {
+            categoriesRead = true;
+            for (const auto* word : element->getChildIterator())
+                if (const auto text = word->getAllSubText(); text.isNotEmpty())
+                    preset.categories.add(text.toLowerCase());
+        }
         else if ((element->hasTagName("real") || element->hasTagName("integer")) && content.isNotEmpty())
         {
             if (!isNumber(content))

@@ -20,6 +20,8 @@ struct PresetFile
     juce::String name;
     juce::String origin;  // the file, or the archive entry
     std::vector<PresetValue> values;
+    // The category words the library reads from the file, lower case; empty words are left out.
+    juce::StringArray categories;
 
     // The value a reader ends with for `key` (the last one in the file); null when absent.
     const PresetValue* find(const juce::String& key) const;
@@ -34,7 +36,8 @@ namespace PresetSource
 // Throws HostFailure when the location cannot be read or a file does not parse.
 std::vector<PresetFile> readAll(const juce::File& location);
 
-// A ".preset" description: "Key = 0.5", "Key = \"1/16\"", "@..." and "#" lines.
+// A ".preset" description: "Key = 0.5", "Key = \"1/16\"", "@categories \"bass\" ...", other
+// "@..." lines and "#" lines.
 bool parseDescription(const juce::String& text, PresetFile& preset, juce::String& error);
 
 // A property-list preset in either layout: a dictionary of "key" elements, each followed by

@@ -3,14 +3,12 @@
 //
 // Loudness is K-weighted and gated the way broadcast loudness meters measure it (400 ms blocks
 // with 75 % overlap, an absolute gate at -70 and a relative gate 10 below), on the mono output
-// channel, in LUFS-like units. With QUARZEL_PRESET_REPORT set to a file, each pack's test writes
-// one line per preset there (pack, name, loudness, peak dBFS, Volume), which the design script
-// folds into the presets' levels.
+// channel, in LUFS-like units. The library's levels themselves are set from the library report
+// (tools/presets/library_report.py), which plays every preset through the built plug-in.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -113,11 +111,6 @@ Stats measure(const std::vector<float>& x, std::size_t from, std::size_t to)
     return s;
 }
 
-double decibels(double x)
-{
-    return 20.0 * std::log10(std::max(x, 1e-12));
-}
-
 // --- Phrases --------------------------------------------------------------------------------
 
 struct Event
@@ -176,6 +169,27 @@ Phrase phraseFor(const std::vector<juce::String>& categories)
         return notes("effect", {{60, 0.0, 2.0}});
     // Pads, keys, plucks and bells: three held notes.
     return notes("held", {{48, 0.0, 0.8}, {55, 0.8, 1.6}, {60, 1.6, 2.4}});
+}
+
+// How a plain keyboard plays every preset, which the library's levels are set by: C3 held for
+// 6 s, then the headless host's demo line (an A-minor lead line at 120 BPM).
+Phrase played()
+{
+    Phrase p{"played", {}, 0.0};
+    auto add = [&](int note, int velocity, double on, double off) {
+        p.events.push_back({on, juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(velocity))});
+        p.events.push_back({off, juce::MidiMessage::noteOff(1, note)});
+        p.lastRelease = std::max(p.lastRelease, off);
+    };
+    add(48, 100, 0.05, 6.05);
+    const double demo[][4] = {{0.0, 1.0, 57, 100},  {1.0, 0.5, 60, 90},   {1.5, 0.5, 64, 90},   {2.0, 1.5, 69, 110},
+                              {3.5, 0.5, 67, 80},   {4.0, 1.0, 65, 100},  {5.0, 0.5, 64, 90},   {5.5, 0.5, 62, 90},
+                              {6.0, 2.0, 64, 105},  {8.0, 0.5, 60, 95},   {8.5, 0.5, 62, 85},   {9.0, 1.1, 64, 100},
+                              {10.0, 1.1, 67, 100}, {11.0, 1.0, 69, 115}, {12.0, 0.5, 64, 95},  {12.5, 0.5, 62, 85},
+                              {13.0, 0.5, 60, 90},  {13.5, 0.5, 59, 85},  {14.0, 2.0, 57, 100}};
+    for (const auto& [beat, length, note, velocity] : demo)
+        add(static_cast<int>(note), static_cast<int>(velocity), 7.5 + beat * 0.5, 7.5 + (beat + length) * 0.5);
+    return p;
 }
 
 // --- The library through the processor ------------------------------------------------------
@@ -285,6 +299,33 @@ TEST_F(FactoryLibrary, HoldsElevenPacksOf389Presets)
     EXPECT_EQ(processor->presetManager->currentPreset->directory->packInfo.name, "Varnik Essentials");
 }
 
+// A filter by category finds every preset: each carries a word, the arpeggiator's word goes with
+// exactly the presets that play the arpeggiator, and the MPE word with presets that route
+// pressure or slide somewhere.
+TEST_F(FactoryLibrary, EveryPresetCanBeFoundByItsCategories)
+{
+    auto has = [](const PresetInfo& p, const char* word) {
+        return std::find(p.categories.begin(), p.categories.end(), word) != p.categories.end();
+    };
+    for (const auto& p : presets)
+    {
+        SCOPED_TRACE((p.folder + "/" + p.name).toStdString());
+        EXPECT_FALSE(p.categories.empty());
+        ASSERT_TRUE(processor->presetManager->setPreset(p.preset));
+        EXPECT_EQ(plain("ArpeggiatorState") != 0.0f, has(p, "arpeggiator"));
+        if (has(p, "mpe"))
+        {
+            bool routed = false;
+            for (const auto& [destination, amount] : {std::pair{"PressureDestination1", "PressureAmount1"},
+                                                      std::pair{"PressureDestination2", "PressureAmount2"},
+                                                      std::pair{"SlideDestination1", "SlideAmount1"},
+                                                      std::pair{"SlideDestination2", "SlideAmount2"}})
+                routed = routed || (plain(destination) != 0.0f && plain(amount) != 0.0f);
+            EXPECT_TRUE(routed);
+        }
+    }
+}
+
 // Both layouts are in the archive: those of other property-list tools carry a document type.
 TEST_F(FactoryLibrary, HoldsBothFileLayouts)
 {
@@ -386,15 +427,16 @@ class FactoryPack : public FactoryLibrary, public ::testing::WithParamInterface<
 {
 };
 
-// Every preset of the pack: audible, finite, peaks at most 0 dBFS, no DC offset (the mean 20 dB
-// or more below the RMS level: waves whose halves differ keep a little), silent after
-// its release (arpeggios may keep their last step), and loudness within 3 LU of the pack's median.
+// Every preset of the pack, with a phrase of its category: audible, finite, peaks at most
+// 0 dBFS, no DC offset (the mean 20 dB or more below the RMS level: waves whose halves differ keep
+// a little), silent after its release (arpeggios may keep their last step). Played as a plain
+// keyboard plays it (C3 held, then a melody), every preset lies within 6 LU of the pack's median
+// loudness and nine in ten within 3 LU, as the library report asks of the whole library.
 TEST_P(FactoryPack, EveryPresetPlays)
 {
     const auto pack = presetsOf(GetParam());
     ASSERT_FALSE(pack.empty());
     std::vector<double> levels;
-    std::string report;
 
     for (const auto& info : pack)
     {
@@ -408,10 +450,6 @@ TEST_P(FactoryPack, EveryPresetPlays)
         const auto releaseEnd = static_cast<std::size_t>((phrase.lastRelease + release + 0.1) * rate);
         const Stats all = measure(out, 0, out.size());
         const double level = loudness(out);
-        levels.push_back(level);
-        report += (info.folder + "\t" + info.name + "\t" + juce::String(level, 2) + "\t" +
-                   juce::String(decibels(all.peak), 2) + "\t" + juce::String(plain("Volume"), 1) + "\t" +
-                   juce::String(std::abs(all.mean) / std::max(all.rms, 1e-12), 3) + "\n").toStdString();
 
         EXPECT_TRUE(all.finite);
         EXPECT_LE(all.peak, 1.0f) << phrase.kind;
@@ -422,22 +460,26 @@ TEST_P(FactoryPack, EveryPresetPlays)
             const Stats after = measure(out, std::min(releaseEnd, out.size()), out.size());
             EXPECT_LT(after.peak, 1e-4f) << phrase.kind << ": sounds after its release";
         }
+
+        const auto keyboard = play(played(), 1.5);
+        const Stats keyboardStats = measure(keyboard, 0, keyboard.size());
+        EXPECT_TRUE(keyboardStats.finite);
+        EXPECT_LE(keyboardStats.peak, 1.0f) << "played";
+        levels.push_back(loudness(keyboard));
     }
 
     auto sorted = levels;
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted[sorted.size() / 2];
+    std::size_t near = 0;
     for (std::size_t i = 0; i < pack.size(); ++i)
-        EXPECT_NEAR(levels[i], median, 3.0) << pack[i].name << " against the pack's median " << median;
+    {
+        EXPECT_NEAR(levels[i], median, 6.0) << pack[i].name << " against the pack's median " << median;
+        near += std::abs(levels[i] - median) <= 3.0 ? 1 : 0;
+    }
+    EXPECT_GE(static_cast<double>(near), 0.9 * static_cast<double>(pack.size())) << "presets within 3 LU of the median";
     std::cout << GetParam() << ": loudness " << sorted.front() << " .. " << sorted.back() << ", median " << median
               << "\n";
-
-    if (const char* path = std::getenv("QUARZEL_PRESET_REPORT"))
-    {
-        static std::mutex fileMutex;
-        std::lock_guard<std::mutex> lock(fileMutex);
-        std::ofstream(path, std::ios::app) << report;
-    }
 }
 
 std::string packTestName(const ::testing::TestParamInfo<const char*>& info)

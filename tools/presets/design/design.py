@@ -2,12 +2,13 @@
 """Writes the factory library's text sources (resources/presets/factory) from the packs.
 
     design.py [OUTPUT_DIR]                    writes every pack folder afresh
-    design.py --levels REPORT.tsv [OUTPUT]    first folds a loudness report into levels.tsv
+    design.py --levels TABLE.tsv [OUTPUT]     first folds measured loudness into levels.tsv
 
 Each preset's Volume comes from levels.tsv ("Pack/Name<TAB>dB"), kept so that every preset
-plays at the same loudness; a report from the render test (pack, name, loudness, peak, volume)
-moves each Volume by the distance to the target. Layouts alternate so that 250 of the 389
-presets use the layout of other property-list tools and the rest the plug-in's own writer's.
+plays at the same loudness; the table of the library report (library_report.py --table) moves
+each Volume by the distance from its played loudness to the target, as far as its loudest peak
+allows. Layouts alternate so that 250 of the 389 presets use the layout of other property-list
+tools and the rest the plug-in's own writer's.
 """
 
 import math
@@ -27,8 +28,8 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 DEFAULT_OUTPUT = os.path.join(ROOT, "resources", "presets", "factory")
 LEVELS = os.path.join(HERE, "levels.tsv")
 TOOL_LAYOUT_COUNT = 250
-TARGET_LOUDNESS = -24.0  # LUFS-like, as the render test measures it
-PEAK_CEILING = -0.5      # dBFS
+TARGET_LOUDNESS = -20.5  # LUFS, played loudness as the library report measures it
+PEAK_CEILING = -1.5      # dBFS, half a decibel under the report's ceiling
 # One preset carries a key an older version wrote; the library skips it.
 LEGACY_KEY = ("Varnik Essentials", "Saw Bass", "ModernFilter", 1)
 
@@ -65,17 +66,16 @@ def write_levels(levels):
 
 
 def fold_report(path, levels):
-    """Moves each preset's Volume by (target - measured loudness), keeping its peak under the
-    ceiling and the value in range."""
+    """Moves each preset's Volume by (target - played loudness), keeping its peak over every
+    render of the report under the ceiling and the value in range."""
     with open(path, encoding="utf-8") as f:
-        for line in f:
-            parts = line.rstrip("\n").split("\t")
-            if len(parts) < 5 or parts[0] == "pack":
-                continue
-            pack, name, loudness, peak, volume = parts[0], parts[1], float(parts[2]), float(parts[3]), float(parts[4])
-            step = TARGET_LOUDNESS - loudness
-            step = min(step, PEAK_CEILING - peak)
-            levels[level_key(pack, name)] = max(-60.0, min(12.0, round(volume + step, 1)))
+        lines = f.read().splitlines()
+    columns = lines[0].split("\t")
+    for line in lines[1:]:
+        row = dict(zip(columns, line.split("\t")))
+        loudness, peak, volume = float(row["played"]), float(row["peak"]), float(row["volume"])
+        step = min(TARGET_LOUDNESS - loudness, PEAK_CEILING - peak)
+        levels[level_key(row["pack"], row["name"])] = max(-60.0, min(12.0, round(volume + step, 1)))
 
 
 def png(width, height, colour, motif, seed):
@@ -114,6 +114,38 @@ def png(width, height, colour, motif, seed):
             + chunk(b"IEND", b""))
 
 
+CATEGORIES = {"bass", "lead", "mpe", "arpeggiator", "fxs", "experimental", "drum"}
+
+
+def check_categories(categories, values, where):
+    """Every preset can be found by a category: one word at least, each one the library knows;
+    the arpeggiator's and MPE's words go with presets that play the arpeggiator or route
+    pressure or slide."""
+    words = [c for c in categories if c]
+    if not words:
+        raise DesignError("%s: no category" % where)
+    unknown = set(words) - CATEGORIES
+    if unknown:
+        raise DesignError("%s: unknown categories %s" % (where, ", ".join(sorted(unknown))))
+    if (values["ArpeggiatorState"] == 1) != ("arpeggiator" in words):
+        raise DesignError("%s: the arpeggiator is %s but the category says %s" % (
+            where, "on" if values["ArpeggiatorState"] == 1 else "off", "so" if "arpeggiator" in words else "not"))
+    if "mpe" in words and not any(values[d] != "None" and values[a] != 0 for d, a in (
+            ("PressureDestination1", "PressureAmount1"), ("PressureDestination2", "PressureAmount2"),
+            ("SlideDestination1", "SlideAmount1"), ("SlideDestination2", "SlideAmount2"))):
+        raise DesignError("%s: an MPE preset without a pressure or slide routing" % where)
+
+
+def check_routings(values, where):
+    """A wheel, pressure, slide or envelope routing that deepens an LFO route has one to deepen."""
+    for source in ("ModWheel", "Pressure", "Slide", "Envelope"):
+        for slot in (1, 2):
+            target = values["%sDestination%d" % (source, slot)]
+            if target in ("LfoAmount1", "LfoAmount2") and values["%sAmount%d" % (source, slot)] != 0 \
+                    and values["LfoDestination" + target[-1]] == "None":
+                raise DesignError("%s: %s %d deepens %s, which reaches nothing" % (where, source, slot, target))
+
+
 def all_presets():
     for folder, _, _, _, presets in PACKS:
         for name, categories, values in presets:
@@ -138,6 +170,8 @@ def main(argv):
             raise DesignError("%s: two presets of that name" % where)
         seen_names.add(where)
         check(values, where)
+        check_categories(categories, values, where)
+        check_routings(values, where)
         fingerprint = tuple(values[k] for k in NAMES if k != "Volume")
         if fingerprint in seen_values:
             raise DesignError("%s sounds the same as %s" % (where, seen_values[fingerprint]))
@@ -153,8 +187,7 @@ def main(argv):
         values = dict(values)
         values["Volume"] = levels.get(level_key(folder, name), values["Volume"])
         lines = ["@layout %s" % ("tool" if tool else "writer")]
-        if categories is not None:
-            lines.append("@categories " + " ".join('"%s"' % c for c in categories))
+        lines.append("@categories " + " ".join('"%s"' % c for c in categories))
         for key in NAMES:
             lines.append("%s = %s" % (key, format_value(values[key])))
         if (folder, name) == LEGACY_KEY[:2]:

@@ -5,10 +5,26 @@ from params import defaults
 
 
 def blank(**over):
-    """Defaults with every oscillator muted; the wheel still adds vibrato."""
+    """Defaults with every oscillator muted; the wheel adds up to half a semitone of vibrato."""
     v = defaults()
-    v.update(Osc1SquareGain=-90, ArpeggiatorRepeat=1, VibratoSpeed=5.5)
+    v.update(Osc1SquareGain=-90, ArpeggiatorRepeat=1, VibratoSpeed=5.5, ModWheelAmount1=50)
     v.update(over)
+    return v
+
+
+def touch(v, level, envelope=None):
+    """How far velocity reaches: `level` into the amplitude (percent; the level follows its
+    square, so 25 gives about 4 dB from velocity 30 to 127), `envelope` into the modulation
+    and filter envelopes (brighter or deeper attacks)."""
+    v["VelocityAmpLevel"] = level
+    if envelope is not None:
+        v["VelocityEnvelopeLevel"] = envelope
+    return v
+
+
+def wheel(v, dest, amount, dest2="None", amount2=0):
+    """The mod wheel's two jobs."""
+    v.update(ModWheelDestination1=dest, ModWheelAmount1=amount, ModWheelDestination2=dest2, ModWheelAmount2=amount2)
     return v
 
 
@@ -80,6 +96,8 @@ def bass_sub(tone=0.3, drive=0, glide=0, decay=400):
     amp(v, 2, decay, 0.9, 90)
     filt(v, 300 + 900 * tone, res=-6, kb=20, drive=drive)
     v.update(Glide=glide, VelocityAmpLevel=20)
+    touch(v, 35, 30)
+    wheel(v, "FilterCutoff", 25, "PreFilterDrive", 20)
     return v
 
 
@@ -93,6 +111,8 @@ def bass_saw(cut=500, env=30, decay=250, res=2, drive=3, sub=-8, detune=0):
     if detune:
         unison(v, 3, detune, "Osc 1")
     v["VelocityEnvelopeLevel"] = 40
+    touch(v, 25, 60)
+    wheel(v, "FilterCutoff", 25, "PreFilterDrive", 15)
     return v
 
 
@@ -104,6 +124,8 @@ def bass_acid(cut=260, res=15, env=45, decay=220, glide=80, drive=12, square=Fal
     menv(v, 0, decay, 0.0, 120)
     filt(v, cut, res=res, kb=25, drive=drive, env=env, double=double)
     v.update(Glide=glide, Retrigger=0, VelocityEnvelopeLevel=60)
+    touch(v, 20, 70)
+    wheel(v, "FilterResonance", 20, "FilterCutoff", 15)
     return v
 
 
@@ -116,17 +138,22 @@ def bass_fm(amount=35, octave=0, cut=1400, decay=300, env_fm=25, wave=0.0):
     menv(v, 0, decay, 0.1, 150)
     filt(v, cut, res=-3, kb=40, drive=4, env=15)
     v.update(EnvelopeDestination2="FmAmount", EnvelopeAmount2=env_fm)
+    touch(v, 35, 60)
+    wheel(v, "FmAmount", 20, "FilterCutoff", 15)
     return v
 
 
-def bass_reese(cut=700, detune=45, voices=4, lfo_rate=0.25, drive=6):
+def bass_detuned(cut=700, detune=45, voices=4, lfo_rate=0.25, drive=6):
     """Detuned saws that beat against each other, the filter drifting slowly."""
     v = blank()
     osc(v, saw=0, o2=-6, o2wave=0.66, o2oct=-1, o1oct=-1)
     unison(v, voices, detune, "Osc 1")
     amp(v, 8, 400, 1.0, 160)
-    filt(v, cut, res=0, kb=30, drive=drive)
+    menv(v, 1, 300, 0.3, 200)
+    filt(v, cut, res=0, kb=30, drive=drive, env=15)
     lfo(v, "FilterCutoff", 6, rate=lfo_rate, wave=1)
+    touch(v, 40, 50)
+    wheel(v, "UnisonDetune", 30, "FilterCutoff", 20)
     return v
 
 
@@ -138,6 +165,8 @@ def bass_pulse(pw_depth=15, cut=900, env=20, decay=300, rate=0.4):
     menv(v, 1, decay, 0.2, 150)
     filt(v, cut, res=0, kb=30, drive=2, env=env)
     lfo(v, "Osc1PulseWidth", pw_depth * 0.4, rate=rate, wave=1)
+    touch(v, 25, 50)
+    wheel(v, "LfoAmount1", 10, "FilterCutoff", 20)
     return v
 
 
@@ -149,6 +178,8 @@ def bass_wobble(sync="1/8", depth=35, cut=350, res=8, drive=10, wave=0):
     amp(v, 2, 300, 1.0, 120)
     filt(v, cut, res=res, kb=20, drive=drive)
     lfo(v, "FilterCutoff", depth, sync=sync, wave=wave)
+    touch(v, 45, 40)
+    wheel(v, "LfoAmount1", 15)
     return v
 
 
@@ -160,6 +191,8 @@ def bass_pluck(cut=400, env=40, decay=180, res=4, tone="saw"):
     amp(v, 1, decay * 2.2, 0.0, 160)
     menv(v, 0, decay, 0.0, 150)
     filt(v, cut, res=res, kb=30, drive=3, env=env)
+    touch(v, 35, 60)
+    wheel(v, "FilterCutoff", 25)
     return v
 
 
@@ -174,6 +207,8 @@ def lead_saw(voices=5, detune=30, cut=4500, res=0, glide=0, attack=5, vib=0, env
     menv(v, 2, 400, 0.4, 300)
     filt(v, cut, res=res, kb=40, drive=2, env=env)
     v.update(Glide=glide, VibratoAmount=vib, VibratoSpeed=5.5)
+    touch(v, 35, 50)
+    wheel(v, "VibratoAmount", 40, "FilterCutoff", 10)
     return v
 
 
@@ -181,9 +216,12 @@ def lead_square(pw_depth=20, cut=3500, rate=3.0, octave2=1, glide=0, vib=0):
     v = blank()
     osc(v, sq=0, pw=0.5, o2=-8, o2wave=0.8, o2oct=octave2)
     amp(v, 3, 400, 0.9, 180)
-    filt(v, cut, res=0, kb=30, drive=3)
+    menv(v, 1, 350, 0.5, 200)
+    filt(v, cut, res=0, kb=30, drive=3, env=10)
     lfo(v, "Osc1PulseWidth", pw_depth * 0.4, rate=rate, wave=0)
     v.update(Glide=glide, VibratoAmount=vib)
+    touch(v, 35, 50)
+    wheel(v, "VibratoAmount", 40, "LfoAmount1", 10)
     return v
 
 
@@ -195,6 +233,8 @@ def lead_fm(amount=30, octave=1, cut=6000, env_fm=30, decay=500, vib=8):
     menv(v, 0, decay, 0.2, 300)
     filt(v, cut, res=-3, kb=40)
     v.update(EnvelopeDestination1="FmAmount", EnvelopeAmount1=env_fm, VibratoAmount=vib)
+    touch(v, 30, 60)
+    wheel(v, "VibratoAmount", 40, "FmAmount", 15)
     return v
 
 
@@ -205,6 +245,8 @@ def lead_glide(glide=180, cut=2500, res=6, drive=9, tone="saw"):
     menv(v, 2, 500, 0.3, 200)
     filt(v, cut, res=res, kb=50, drive=drive, env=12)
     v.update(Glide=glide, Retrigger=0, VibratoAmount=6, VibratoSpeed=5)
+    touch(v, 40, 50)
+    wheel(v, "VibratoAmount", 40, "FilterResonance", 15)
     return v
 
 
@@ -215,6 +257,8 @@ def lead_soft(wave2=0.2, cut=3000, vib=10, attack=40, noise=-40):
     amp(v, attack, 300, 0.9, 260)
     filt(v, cut, res=-6, kb=40)
     v.update(VibratoAmount=vib, VibratoSpeed=5.2)
+    touch(v, 35)
+    wheel(v, "VibratoAmount", 40, "Osc1NoiseGain", 20)
     return v
 
 
@@ -225,6 +269,8 @@ def lead_scream(drive=24, res=10, cut=2200, voices=3, detune=25):
     amp(v, 2, 500, 1.0, 200)
     menv(v, 0, 600, 0.4, 200)
     filt(v, cut, res=res, kb=30, drive=drive, env=15)
+    touch(v, 30, 50)
+    wheel(v, "VibratoAmount", 40, "PreFilterDrive", 20)
     return v
 
 
@@ -235,6 +281,9 @@ def lead_chip(pw=0.5, vib=12, arp_rate=None, octave=1):
     v.update(FilterState=0, VibratoAmount=vib, VibratoSpeed=7)
     if arp_rate:
         arp(v, arp_rate, mode=1, octaves=2, gate=80)
+    touch(v, 35)
+    # No pulse-width job: with the filter off nothing would take the offset a narrow pulse carries.
+    wheel(v, "VibratoAmount", 50)
     return v
 
 
@@ -251,6 +300,8 @@ def pad(voices=6, detune=45, attack=600, release=1800, cut=1800, lfo_rate=0.2, l
     menv(v, attack * 1.5, 2500, 0.5, release)
     filt(v, cut, res=-3, kb=20, env=env)
     lfo(v, "FilterCutoff", lfo_amount, rate=lfo_rate, wave=0)
+    touch(v, 10, 30)
+    wheel(v, "FilterCutoff", 25, "LfoAmount1", 10)
     return v
 
 
@@ -264,6 +315,8 @@ def pad_glass(amount=25, octave=1, attack=400, release=1600, cut=5000, shimmer=6
     filt(v, cut, res=-6, kb=30)
     v.update(EnvelopeDestination1="FmAmount", EnvelopeAmount1=10)
     lfo(v, "FmAmount", shimmer, rate=0.3, wave=0)
+    touch(v, 10, 40)
+    wheel(v, "FmAmount", 15, "LfoAmount1", 10)
     return v
 
 
@@ -277,6 +330,8 @@ def keys_ep(amount=22, decay=1400, sustain=0.25, octave=1, tine=0.0):
     filt(v, 7000, res=-6, kb=20)
     v.update(EnvelopeDestination1="FmAmount", EnvelopeAmount1=amount * 0.8, VelocityAmpLevel=35,
              VelocityEnvelopeLevel=50)
+    touch(v, 40, 60)
+    wheel(v, "VibratoAmount", 30, "FmAmount", 10)
     return v
 
 
@@ -289,16 +344,20 @@ def keys_organ(drawbar=0.0, upper=-6, perc=0, vib=8, click=-90):
     if perc:
         v.update(EnvelopeDestination1="Osc1TriangleGain", EnvelopeAmount1=perc)
         menv(v, 0, 250, 0.0, 100)
+    touch(v, 0)
+    wheel(v, "VibratoAmount", 40, "Osc1TriangleGain", 30)
     return v
 
 
-def keys_clav(cut=2500, res=6, pw=0.4, decay=500):
+def keys_funk(cut=2500, res=6, pw=0.4, decay=500):
     v = blank()
     osc(v, sq=0, pw=0.5, o2=-12, o2wave=0.7, o2oct=1)
     amp(v, 0, decay, 0.0, 120)
     menv(v, 0, 150, 0.0, 100)
     filt(v, cut * pw * 2, res=res, kb=40, env=20)
     lfo(v, "Osc1PulseWidth", 3, rate=0.6)
+    touch(v, 40, 60)
+    wheel(v, "FilterCutoff", 20, "FilterResonance", 20)
     return v
 
 
@@ -312,6 +371,8 @@ def pluck(cut=700, env=45, decay=220, res=3, tone="saw", voices=1, detune=20, re
     menv(v, 0, decay, 0.0, release)
     filt(v, cut, res=res, kb=50, drive=2, env=env)
     v["VelocityEnvelopeLevel"] = 50
+    touch(v, 30, 60)
+    wheel(v, "FilterCutoff", 25)
     return v
 
 
@@ -323,6 +384,8 @@ def bell(amount=45, octave=2, decay=2200, release=1800, wave=0.0, cut=9000):
     menv(v, 0, decay * 0.6, 0.0, release)
     filt(v, cut, res=-6, kb=20)
     v.update(EnvelopeDestination1="FmAmount", EnvelopeAmount1=amount * 0.5, VelocityAmpLevel=25)
+    touch(v, 35, 60)
+    wheel(v, "FmAmount", 15, "VibratoAmount", 20)
     return v
 
 
@@ -345,6 +408,8 @@ def kick(pitch=90, decay=260, click=-30, drive=6, tone=0.0, sweep=45):
     filt(v, 3000, res=-6, drive=drive)
     v.update(EnvelopeDestination1="Pitch", EnvelopeAmount1=pitch, EnvelopeDestination2="Pitch",
              EnvelopeAmount2=pitch)
+    touch(v, 50, 40)
+    wheel(v, "Pitch", 10)
     return v
 
 
@@ -355,6 +420,8 @@ def snare(noise=0, body=-6, decay=180, cut=5000, kind=0, snap=40):
     menv(v, 0, 30, 0.0, 30)
     filt(v, cut, res=0, kind=kind, drive=4)
     v.update(EnvelopeDestination2="Pitch", EnvelopeAmount2=snap)
+    touch(v, 45, 40)
+    wheel(v, "FilterCutoff", 20)
     return v
 
 
@@ -365,6 +432,8 @@ def hat(decay=60, cut=7000, res=3, kind=1, metal=0):
         fm(v, metal, 2, "Osc 2", 1.0)
     amp(v, 0, decay, 0.0, decay * 0.6)
     filt(v, cut, res=res, kind=kind)
+    touch(v, 50)
+    wheel(v, "FilterCutoff", 20)
     return v
 
 
@@ -374,6 +443,8 @@ def clap(decay=220, cut=1500, res=6):
     amp(v, 0, decay, 0.0, decay * 0.5)
     filt(v, cut, res=res, kind=2)
     lfo(v, "Volume", -15, rate=35, wave=3)
+    touch(v, 45)
+    wheel(v, "FilterCutoff", 20)
     return v
 
 
@@ -384,6 +455,8 @@ def tom(pitch=36, decay=380, tone=0.1):
     menv(v, 0, 90, 0.0, 60)
     filt(v, 4000, res=-6, drive=3)
     v.update(EnvelopeDestination1="Pitch", EnvelopeAmount1=pitch)
+    touch(v, 45, 40)
+    wheel(v, "Pitch", 10)
     return v
 
 
@@ -396,6 +469,8 @@ def perc_fm(amount=60, octave=1, decay=160, wave=0.0, pitch=20):
     filt(v, 9000, res=-6)
     v.update(EnvelopeDestination1="Pitch", EnvelopeAmount1=pitch, EnvelopeDestination2="FmAmount",
              EnvelopeAmount2=amount * 0.4)
+    touch(v, 45, 50)
+    wheel(v, "FmAmount", 20)
     return v
 
 
@@ -410,6 +485,7 @@ def riser(time=2500, pitch=24, noise=-12, cut=800, env=40):
     menv(v, time, 200, 1.0, 600)
     filt(v, cut, res=4, env=env)
     v.update(EnvelopeDestination2="Pitch", EnvelopeAmount2=pitch / 2.0)
+    wheel(v, "FilterCutoff", 25)
     return v
 
 
@@ -420,6 +496,8 @@ def drop(time=900, pitch=-60, cut=4000, tone="saw"):
     menv(v, 0, time, 0.0, 300)
     filt(v, cut, res=2, drive=6)
     v.update(EnvelopeDestination1="Pitch", EnvelopeAmount1=pitch)
+    touch(v, 20)
+    wheel(v, "FilterCutoff", 20)
     return v
 
 
@@ -430,6 +508,7 @@ def siren(rate=0.8, depth=40, wave=1, tone="square", cut=3000):
     amp(v, 30, 300, 1.0, 300)
     filt(v, cut, res=2)
     lfo(v, "Pitch", depth, rate=rate, wave=wave)
+    wheel(v, "LfoFreeRate", 20)
     return v
 
 
@@ -439,6 +518,7 @@ def noise_sweep(rate=0.15, depth=35, cut=1200, res=12, kind=2, attack=400):
     amp(v, attack, 800, 1.0, 900)
     filt(v, cut, res=res, kind=kind)
     lfo(v, "FilterCutoff", depth, rate=rate, wave=1)
+    wheel(v, "LfoFreeRate", 20, "FilterResonance", 15)
     return v
 
 
@@ -453,6 +533,8 @@ def laser(pitch=-80, decay=250, fm_amount=20, repeat_rate=None):
              EnvelopeAmount2=15)
     if repeat_rate:
         arp(v, repeat_rate, mode=0, octaves=0, gate=60)
+    touch(v, 30, 50)
+    wheel(v, "FilterCutoff", 20)
     return v
 
 
@@ -465,6 +547,7 @@ def texture(rate=6.0, wave=5, dest="FilterCutoff", depth=25, cut=1500, res=10, t
     amp(v, 60, 600, 1.0, 700)
     filt(v, cut, res=res, kb=20)
     lfo(v, dest, depth, rate=rate, wave=wave)
+    wheel(v, "LfoFreeRate", 20, "LfoAmount1", 10)
     return v
 
 
@@ -476,6 +559,7 @@ def drone(voices=7, detune=60, cut=900, lfo_rate=0.07, fm_amount=8, attack=1200,
     filt(v, cut, res=4, kb=10)
     lfo(v, "FilterCutoff", 12, rate=lfo_rate, wave=0)
     v.update(LfoDestination2="UnisonDetune", LfoAmount2=fm_amount)
+    wheel(v, "FilterCutoff", 25, "UnisonDetune", 20)
     return v
 
 

@@ -44,8 +44,13 @@ TEST_F(Browser, ChoosingAFolderClearsThePresetSelectionBeforeReportingTheFolder)
 {
     open();
     recorder.relay = true;
-    clickRow(*browser->presetsList, 2);
-    ASSERT_EQ(browser->presetsList->getLastRowSelected(), 2);
+    // A preset outside the folder chosen below: one inside it would be selected again once the
+    // list shows the folder, and reported as the browser does for a moved selection.
+    int row = 2;
+    while (presetAt(row)->directory == folder("BASSES"))
+        ++row;
+    clickRow(*browser->presetsList, row);
+    ASSERT_EQ(browser->presetsList->getLastRowSelected(), row);
 
     // The folder report must find the preset list already cleared.
     struct Probe : RecordingBrowserDelegate
