@@ -1,5 +1,5 @@
 # The VST3 plug-in. Its shared-code target `Quarzel` is a static library holding our JUCE-side code
-# and the JUCE modules, compiled once; tests link it through `quarzel_juce_test_deps`.
+# and the JUCE modules, compiled once; tests and benchmarks link it through `quarzel_juce_test_deps`.
 juce_add_plugin(Quarzel
   COMPANY_NAME "VARNIK"
   PRODUCT_NAME "VARNIK Quarzel"
@@ -67,8 +67,15 @@ target_link_libraries(Quarzel
   PUBLIC
     quarzel_audio_codecs
     product_dsp
-    juce::juce_recommended_config_flags
-    juce::juce_recommended_lto_flags)
+    juce::juce_recommended_config_flags)
+
+# The module keeps only the code and data its entry points reach: each function and object of the
+# shared code and the wrapper in a section of its own, unreferenced sections dropped at the link.
+# No link-time optimisation: it saved 1-3% of a render call's cost (0.1-0.4 us) but redid the
+# code generation of all of JUCE at every link of the module, about two minutes.
+target_compile_options(Quarzel PRIVATE -ffunction-sections -fdata-sections)
+target_compile_options(Quarzel_VST3 PRIVATE -ffunction-sections -fdata-sections)
+target_link_options(Quarzel_VST3 PRIVATE "LINKER:--gc-sections")
 
 # The module exports only the wrapper's entry points: symbols of every static library linked
 # into it (our code, the codecs) stay local, so loading resolves them without a search through

@@ -10,7 +10,7 @@ endif()
 # It is also the host's reference for cost; emulate_cc gives it the MIDI-controller parameters
 # JUCE's VST3 client adds (16 channels x 130, as VARNIK Quarzel carries them), so that measured
 # against it the host's walk over them counts as the host's share of a render call
-# (bench/host/cost.sh).
+# (bench/host/cost.sh). Its JUCE is the host's compiled copy (quarzel_host_juce, tools/host).
 function(quarzel_probe target product code emulate_cc)
   juce_add_plugin(${target}
     COMPANY_NAME "Quarzel Tests"
@@ -29,12 +29,9 @@ function(quarzel_probe target product code emulate_cc)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/probe/ProbeProcessor.cpp)
   target_compile_definitions(${target} PUBLIC
     JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=${emulate_cc}
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0)
+    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=${emulate_cc})
   target_link_libraries(${target}
-    PRIVATE juce::juce_audio_processors
+    PRIVATE quarzel_host_juce
     PUBLIC juce::juce_recommended_config_flags)
   target_compile_options(${target} PRIVATE ${QUARZEL_WARNINGS})
 endfunction()
