@@ -15,6 +15,7 @@
 
 #include "PresetData.h"
 #include "ProcessorTestSupport.h"
+#include "SoundMeasures.h"
 
 using namespace quarzel::test;
 
@@ -35,55 +36,11 @@ PresetManager::PresetsBinData factoryArchive()
 
 // --- Measures -------------------------------------------------------------------------------
 
-struct Biquad
-{
-    double b0, b1, b2, a1, a2;
-    double z1 = 0.0, z2 = 0.0;
-    double operator()(double x)
-    {
-        const double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-};
-
-// K-weighted gated loudness at 48 kHz; -inf when every block is below the absolute gate.
+// K-weighted gated loudness of one channel at the test's rate; -inf when every block is below
+// the absolute gate.
 double loudness(const std::vector<float>& x)
 {
-    Biquad shelf{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585};
-    Biquad highPass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
-    std::vector<double> weighted(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i)
-        weighted[i] = highPass(shelf(x[i]));
-
-    const std::size_t block = static_cast<std::size_t>(0.4 * rate);
-    const std::size_t step = block / 4;
-    std::vector<double> powers;
-    for (std::size_t start = 0; start + block <= weighted.size(); start += step)
-    {
-        double sum = 0.0;
-        for (std::size_t i = start; i < start + block; ++i)
-            sum += weighted[i] * weighted[i];
-        powers.push_back(sum / static_cast<double>(block));
-    }
-    auto toLufs = [](double power) { return -0.691 + 10.0 * std::log10(power); };
-    auto gatedMean = [&](double gate) {
-        double sum = 0.0;
-        int count = 0;
-        for (double p : powers)
-            if (toLufs(p) > gate)
-            {
-                sum += p;
-                ++count;
-            }
-        return count > 0 ? sum / count : 0.0;
-    };
-    const double absolute = gatedMean(-70.0);
-    if (absolute <= 0.0)
-        return -INFINITY;
-    const double relative = gatedMean(toLufs(absolute) - 10.0);
-    return toLufs(relative);
+    return SoundMeasures::integratedLoudness({x.data()}, x.size(), rate);
 }
 
 struct Stats
