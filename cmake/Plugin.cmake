@@ -92,3 +92,14 @@ add_library(quarzel_juce_test_deps INTERFACE)
 target_include_directories(quarzel_juce_test_deps INTERFACE $<TARGET_PROPERTY:Quarzel,INCLUDE_DIRECTORIES>)
 target_compile_definitions(quarzel_juce_test_deps INTERFACE $<TARGET_PROPERTY:Quarzel,COMPILE_DEFINITIONS>)
 target_link_libraries(quarzel_juce_test_deps INTERFACE Quarzel)
+
+# The shared code's own sources compiled in batches: JUCE's headers, most of each file's compile
+# time, are parsed once per batch. JUCE's module sources compiled into the library stay apart.
+get_target_property(quarzel_juce_modules_dir juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+file(GLOB quarzel_juce_module_sources ${quarzel_juce_modules_dir}/*/*.cpp)
+set_source_files_properties(${quarzel_juce_module_sources} TARGET_DIRECTORY Quarzel
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# Files with file-local helpers of the same name as another file's compile on their own.
+set_source_files_properties(ui/UI/Overlays/Browser/PresetBrowser.cpp ui/UI/Controls/Wavetable/WavetableWindow.cpp
+  TARGET_DIRECTORY Quarzel PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_target_properties(Quarzel PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
