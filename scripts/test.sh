@@ -16,7 +16,7 @@ if [ "${1:-}" = "--tsan" ]; then
   cmake -S "$ROOT" -B "$ROOT/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUARZEL_TSAN=ON -DQUARZEL_BUILD_BENCH=OFF
   cmake --build "$ROOT/build-tsan" -j "$JOBS" --target \
-    test_dsp_math test_dsp_parameters test_dsp_blocks test_dsp_kernel test_dsp_stages test_product test_ui
+    test_dsp_math test_dsp_parameters test_dsp_blocks test_dsp_kernel test_dsp_stages test_product test_ui test_tools
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir "$ROOT/build-tsan" --output-on-failure -j "$JOBS" -LE host
   exit 0
