@@ -61,7 +61,7 @@ target_compile_definitions(Quarzel PUBLIC
 
 target_link_libraries(Quarzel
   PRIVATE
-    juce::juce_audio_utils
+    juce::juce_audio_formats
     juce::juce_audio_processors
     juce::juce_gui_extra
   PUBLIC

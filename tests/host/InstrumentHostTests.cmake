@@ -46,22 +46,28 @@ quarzel_host_test(instrument.demo
 # its level in every 256-frame window within 5 % of the 32-frame render at its rate. The audio
 # need not be bit-exact: phases add up per call and filter coefficients follow 64-frame chunks
 # from each call's start. "Electricity" plays legato, so only its levels are compared.
-quarzel_host_test(instrument.demo_rates_and_blocks
-  ARGS render-matrix ${QUARZEL} --phrase demo --rates 44100,48000,96000
-       --blocks 32,33,64,128,256,512,1000,1024,2048,4096
-       --expect-notes --expect-silence-after 0.6 --levels-only)
+# One case per rate, each against its own 32-frame render, so that the rates run side by side.
+set(MATRIX_RATES 44100 48000 96000)
+foreach(rate ${MATRIX_RATES})
+  quarzel_host_test(instrument.demo_rates_and_blocks_${rate}
+    ARGS render-matrix ${QUARZEL} --phrase demo --rates ${rate}
+         --blocks 32,33,64,128,256,512,1000,1024,2048,4096
+         --expect-notes --expect-silence-after 0.6 --levels-only)
+endforeach()
 # An arpeggio of sixteenths on the percussive patch: no step may be lost or moved, whatever the
 # block size (one call may hold several steps): the same onsets within 1 frame, and the window
 # levels compared with the reference moved by up to that frame. The chord in tempo mode; the
 # demo's changing notes on the host's grid from 0.1 quarter notes, so that notes and steps
 # fall at every place within the calls.
-set(ALL_BLOCKS --rates 44100,48000,96000 --blocks 32,33,64,100,128,256,512,1000,1024,2048,4096)
-quarzel_host_test(instrument.arpeggio_rates_and_blocks
-  ARGS render-matrix ${QUARZEL} --phrase chord --tail 0.5 ${PERCUSSIVE} ${ARPEGGIO} ${TEMPO_MODE} ${SETTLED}
-       ${ALL_BLOCKS} --expect-notes --expect-silence-after 0.2 ${ONSETS} --min-onsets 30)
-quarzel_host_test(instrument.arpeggio_on_grid_rates_and_blocks
-  ARGS render-matrix ${QUARZEL} --phrase demo --tail 0.5 ${PERCUSSIVE} ${ARPEGGIO} ${BEAT_MODE} --start-ppq 0.1
-       ${SETTLED} ${ALL_BLOCKS} --expect-notes --expect-silence-after 0.2 ${ONSETS} --min-onsets 60)
+foreach(rate ${MATRIX_RATES})
+  set(ALL_BLOCKS --rates ${rate} --blocks 32,33,64,100,128,256,512,1000,1024,2048,4096)
+  quarzel_host_test(instrument.arpeggio_rates_and_blocks_${rate}
+    ARGS render-matrix ${QUARZEL} --phrase chord --tail 0.5 ${PERCUSSIVE} ${ARPEGGIO} ${TEMPO_MODE} ${SETTLED}
+         ${ALL_BLOCKS} --expect-notes --expect-silence-after 0.2 ${ONSETS} --min-onsets 30)
+  quarzel_host_test(instrument.arpeggio_on_grid_rates_and_blocks_${rate}
+    ARGS render-matrix ${QUARZEL} --phrase demo --tail 0.5 ${PERCUSSIVE} ${ARPEGGIO} ${BEAT_MODE} --start-ppq 0.1
+         ${SETTLED} ${ALL_BLOCKS} --expect-notes --expect-silence-after 0.2 ${ONSETS} --min-onsets 60)
+endforeach()
 
 #=== The same audio at every block size =========================================================
 # Control-rate work (coefficient updates, smoothers, phases, envelopes' rests) runs on a grid

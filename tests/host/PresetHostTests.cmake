@@ -34,13 +34,21 @@ quarzel_host_test(presets.demo_piece_fades REQUIRES quarzel_demo_piece
 # duplicates, velocity, categories and expression hold there. The README names the full run.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
+  # Half the machine's cores render the slice while the other cases take the rest.
+  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  math(EXPR report_jobs "${cores} / 2")
+  if(report_jobs LESS 2)
+    set(report_jobs 2)
+  endif()
   add_test(NAME host.presets.library_report_slice
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/presets/library_report.py
-            --host $<TARGET_FILE:QuarzelHost> --bundle ${QUARZEL} --slice --jobs 2 --block 96
+            --host $<TARGET_FILE:QuarzelHost> --bundle ${QUARZEL} --slice --jobs ${report_jobs} --block 96
     WORKING_DIRECTORY ${HOST_OUT})
+  # The longest case: a high cost starts it first, also without timings from an earlier run. It
+  # asks CTest for one slot, not two: a case that needs two free at once waits until the end.
   set_tests_properties(host.presets.library_report_slice PROPERTIES
     LABELS host
-    PROCESSORS 2
+    COST 1000
     TIMEOUT 600
     ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
     ENVIRONMENT_MODIFICATION "DISPLAY=unset:")

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <string_view>
 
 namespace
 {
@@ -99,10 +100,18 @@ juce::String encode(const SoundMeasures::Spectrogram& s)
 
 std::vector<float> decode(const juce::String& text)
 {
+    // Read as bytes: indexing a juce::String walks it from the start each time.
+    const std::string_view hex(text.toRawUTF8(), text.getNumBytesAsUTF8());
     std::vector<float> levels;
-    levels.reserve((size_t)text.length() / 2);
-    for (int i = 0; i + 1 < text.length(); i += 2)
-        levels.push_back((float)text.substring(i, i + 2).getHexValue32() * 0.5f);
+    levels.reserve(hex.size() / 2);
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    {
+        int byte = 0;
+        for (const char c : hex.substr(i, 2))
+            if (const int digit = juce::CharacterFunctions::getHexDigitValue((juce::juce_wchar)(unsigned char)c); digit >= 0)
+                byte = byte * 16 + digit;
+        levels.push_back((float)byte * 0.5f);
+    }
     return levels;
 }
 

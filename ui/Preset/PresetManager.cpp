@@ -491,7 +491,7 @@ void PresetManager::scanCategories()
             if (std::find(presets.begin(), presets.end(), preset) != presets.end() && preset->filePath == path)
                 preset->categories = std::move(categories);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        std::this_thread::sleep_for(scanPause);
         if (!keepRunning)
             break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -146,6 +147,8 @@ public:
     // presetsBinData, so start-up can read entries on several threads.
     std::unique_ptr<juce::ZipFile> archive;
     std::vector<std::future<void>> scanTasks;
+    // The background scan's rest after each preset, so that it stays light; set before init.
+    std::chrono::milliseconds scanPause{4};
     std::recursive_mutex presetsLock;
     // Lines of the last favourites text read that name no listed preset; saved again with the
     // favourites, so a preset missing for a while keeps its star. Guarded by presetsLock.

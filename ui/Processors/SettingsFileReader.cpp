@@ -30,21 +30,27 @@ Bytes readRegularFile(const juce::File& file, juce::int64 maxBytes, std::string&
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxBytes)
     {
-        // One byte past the limit notices a file that grew after fstat.
-        bytes.resize(static_cast<size_t>(maxBytes) + 1);
+        // Room for the size fstat saw and one byte more, which notices a file that grew since;
+        // a growing file gets more room, up to one byte past the limit.
+        const auto limit = static_cast<size_t>(maxBytes) + 1;
+        bytes.resize(static_cast<size_t>(info.st_size) + 1);
         size_t total = 0;
         for (;;)
         {
+            if (total == bytes.size())
+            {
+                if (bytes.size() == limit)
+                    break;
+                bytes.resize(std::min(limit, bytes.size() * 2));
+            }
             const auto n = ::read(fd, bytes.data() + total, bytes.size() - total);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                total = bytes.size();
+                total = limit;
             if (n <= 0)
                 break;
             total += static_cast<size_t>(n);
-            if (total == bytes.size())
-                break;
         }
         if (total <= static_cast<size_t>(maxBytes))
         {

@@ -212,7 +212,11 @@ TEST_F(WebFetchTest, BadAnswersPublishNothing)
     {
         SCOPED_TRACE(c.name);
         LoopbackHttpStub stub([&c](const std::string& path) { return path == "/latest" ? c.version : c.help; });
-        auto processor = makeProcessor(new RecordingKernel(), settingsFor(stub));
+        auto settings = settingsFor(stub);
+        // A server that never finishes is cut off by the limits, which need not be long here.
+        if (c.version.kind != K::Normal)
+            settings.connectTimeoutMs = settings.requestTimeoutMs = 250;
+        auto processor = makeProcessor(new RecordingKernel(), settings);
         waitForFetch(*processor);
         EXPECT_EQ(stub.targets().size(), 2u);
         EXPECT_FALSE(processor->isLatestVersionReady());

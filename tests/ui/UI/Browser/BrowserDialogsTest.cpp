@@ -119,6 +119,7 @@ TEST_F(Dialogs, SelectingTheDefaultPresetKeepsTheSaveAsNameAndTags)
     PresetManager manager("kvprs", {PresetData::FactoryPresets_zip, PresetData::FactoryPresets_zipSize}, "Electricity",
                           new PresetParser());
     library.manager = &manager;
+    manager.scanPause = {};
     manager.init(&library, nullptr, library.defaults);
     for (auto& task : manager.scanTasks)
         task.wait();

@@ -146,8 +146,9 @@ protected:
             "kvprs", PresetManager::PresetsBinData{PresetData::FactoryPresets_zip, PresetData::FactoryPresets_zipSize},
             "Electricity", new PresetParser());
         library.manager = manager.get();
+        // The categories come from a background scan, here without its rests.
+        manager->scanPause = {};
         manager->init(&library, nullptr, library.defaults);
-        // The categories come from a background scan.
         for (auto& task : manager->scanTasks)
             task.wait();
     }
