@@ -99,7 +99,4 @@ get_target_property(quarzel_juce_modules_dir juce::juce_core INTERFACE_JUCE_MODU
 file(GLOB quarzel_juce_module_sources ${quarzel_juce_modules_dir}/*/*.cpp)
 set_source_files_properties(${quarzel_juce_module_sources} TARGET_DIRECTORY Quarzel
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# Files with file-local helpers of the same name as another file's compile on their own.
-set_source_files_properties(ui/UI/Overlays/Browser/PresetBrowser.cpp ui/UI/Controls/Wavetable/WavetableWindow.cpp
-  TARGET_DIRECTORY Quarzel PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set_target_properties(Quarzel PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)

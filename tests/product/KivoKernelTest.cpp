@@ -23,10 +23,7 @@ using namespace enginetest;
 
 namespace
 {
-int destinationPosition(const std::string& name)
-{
-    return enginepatches::destinationPosition(name.c_str());
-}
+using enginepatches::destinationPosition;
 
 void worstCase(EngineHarness& h)
 {

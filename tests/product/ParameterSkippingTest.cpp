@@ -28,9 +28,9 @@ float drawValue(const Parameter& p, std::mt19937& rng)
     return p.isStepped() ? std::round(v) : v;
 }
 
-struct Pair
+struct HarnessPair
 {
-    Pair()
+    HarnessPair()
     {
         full.kernel->parameterBuffers.refreshEveryCall = true;
         full.kernel->getParameters()->deliverEveryCall = true;
@@ -70,13 +70,13 @@ struct Pair
     EngineHarness full;
 };
 
-using Patch = std::function<void(Pair&)>;
+using Patch = std::function<void(HarnessPair&)>;
 
-void defaults(Pair&)
+void defaults(HarnessPair&)
 {
 }
 
-void worstCase(Pair& pair)
+void worstCaseOnBoth(HarnessPair& pair)
 {
     enginepatches::applyWorstCase(pair);
 }
@@ -84,7 +84,7 @@ void worstCase(Pair& pair)
 // Every host parameter at a value drawn from `seed`, then an audible oscillator and level.
 Patch randomPatch(unsigned seed)
 {
-    return [seed](Pair& pair) {
+    return [seed](HarnessPair& pair) {
         std::mt19937 rng(seed);
         for (Parameter* p : pair.skipping.kernel->getParameters()->dspParameters)
             pair.set(static_cast<unsigned long>(p->index), drawValue(*p, rng));
@@ -111,8 +111,8 @@ std::vector<Case> cases()
     return {
         {"defaults, 64", defaults, {64}, false},
         {"defaults, 256, feedback on", defaults, {256}, true},
-        {"worst case, 64", worstCase, {64}, false},
-        {"worst case, changing lengths, feedback on", worstCase, {37, 200, 5, 512, 128, 1}, true},
+        {"worst case, 64", worstCaseOnBoth, {64}, false},
+        {"worst case, changing lengths, feedback on", worstCaseOnBoth, {37, 200, 5, 512, 128, 1}, true},
         {"random 1, changing lengths", randomPatch(1), {100, 3, 256, 64}, false},
         {"random 2, 128, feedback on", randomPatch(2), {128}, true},
         {"random 3, changing lengths, feedback on", randomPatch(3), {512, 17, 64, 4096, 31}, true},
@@ -127,7 +127,7 @@ TEST(ParameterSkipping, SkippingSettledWorkChangesNoSampleAndNoPublishedValue)
     for (const Case& c : cases())
     {
         SCOPED_TRACE(c.name);
-        Pair pair;
+        HarnessPair pair;
         c.patch(pair);
         pair.feedback(c.feedback);
         std::mt19937 rng(99);

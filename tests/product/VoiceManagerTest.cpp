@@ -2,6 +2,7 @@
 // MPE expression that reaches the pitch.
 
 #include "EngineHarness.h"
+#include "EnginePatches.h"
 #include "ModulationDestinations.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +41,7 @@ Trace traceNotes(EngineHarness& h, unsigned long frames, const std::vector<MidiE
     return t;
 }
 
-int destinationPosition(const std::string& name)
-{
-    return BaseDestinations::getInstance()->positionOf(name);
-}
+using enginepatches::destinationPosition;
 } // namespace
 
 TEST(VoiceManager, TheMostRecentHeldKeyPlays)

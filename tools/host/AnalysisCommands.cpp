@@ -13,6 +13,8 @@
 
 namespace
 {
+using AudioAnalysis::toFrame;
+
 // A span of a file in seconds, "FROM:TO", and what it is expected to hold after "=".
 struct SpanExpectation
 {
@@ -46,11 +48,6 @@ bool parseDecibels(const juce::String& text, double& db)
         return true;
     }
     return parseDouble(text, db);
-}
-
-int toFrame(double seconds, double sampleRate)
-{
-    return (int)std::llround(seconds * sampleRate);
 }
 
 WavData readWav(const juce::String& path)

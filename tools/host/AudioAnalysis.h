@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -10,6 +11,12 @@
 // [start, end) is clipped to the buffer.
 namespace AudioAnalysis
 {
+// The frame nearest to a time in seconds.
+inline int toFrame(double seconds, double sampleRate)
+{
+    return (int)std::llround(seconds * sampleRate);
+}
+
 // RMS over [start, end) and over every channel (the mean of the channels' squares).
 double getRms(const juce::AudioBuffer<float>& audio, int start, int end);
 

@@ -16,6 +16,8 @@
 
 namespace
 {
+using AudioAnalysis::toFrame;
+
 // Every render starts in a fresh instance that the host opened with the preset's state, the
 // way a DAW opens a project: the LFOs run freely from that moment, so the start time of a note
 // decides where in its sweep it begins.
@@ -56,11 +58,6 @@ std::vector<const float*> channelsOf(const juce::AudioBuffer<float>& audio, int 
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
         channels.push_back(audio.getReadPointer(ch) + from);
     return channels;
-}
-
-int toFrame(double seconds, double rate)
-{
-    return (int)std::llround(seconds * rate);
 }
 
 double loudnessOf(const juce::AudioBuffer<float>& audio, double rate, double from = 0.0, double to = -1.0)

@@ -12,7 +12,7 @@ double fromDecibels(double db)
     return std::pow(10.0, db / 20.0);
 }
 
-int toFrame(double seconds, double sampleRate)
+int clampedFrame(double seconds, double sampleRate)
 {
     return (int)juce::jlimit(0.0, (double)std::numeric_limits<int>::max(), std::round(seconds * sampleRate));
 }
@@ -78,8 +78,8 @@ void checkNotesSound(const juce::AudioBuffer<float>& audio, double sampleRate,
     juce::String firstQuiet;
     for (const auto& note : notes)
     {
-        const int start = toFrame(note.start, sampleRate);
-        const int end = std::isfinite(note.end) ? juce::jmin(numFrames, toFrame(note.end, sampleRate)) : numFrames;
+        const int start = clampedFrame(note.start, sampleRate);
+        const int end = std::isfinite(note.end) ? juce::jmin(numFrames, clampedFrame(note.end, sampleRate)) : numFrames;
         if (start >= numFrames)
             continue;
         ++counted;
@@ -111,7 +111,7 @@ void checkNotesSound(const juce::AudioBuffer<float>& audio, double sampleRate,
 void checkSilentFrom(const juce::AudioBuffer<float>& audio, double sampleRate, double fromSeconds, CheckList& checks)
 {
     const int numFrames = audio.getNumSamples();
-    const int from = toFrame(fromSeconds, sampleRate);
+    const int from = clampedFrame(fromSeconds, sampleRate);
     if (from >= numFrames)
     {
         checks.check(false, "the render reaches " + formatSeconds(fromSeconds) + ", where it should be silent (it ends at "
@@ -220,7 +220,7 @@ void compareRenders(const juce::AudioBuffer<float>& reference, const juce::Audio
             largestDifference = std::max(largestDifference, std::abs(reference.getSample(ch, i) - candidate.getSample(ch, i)));
     std::cout << what << ": largest sample difference " << juce::String(largestDifference, 9) << "\n";
 
-    const int firstFrame = toFrame(settings.fromSeconds, sampleRate);
+    const int firstFrame = clampedFrame(settings.fromSeconds, sampleRate);
     const double floor = fromDecibels(settings.levelFloorDb);
     // A window that holds only the first frames of a note changes a lot when the note moves by
     // a frame, which the onsets may: each window is also compared with the reference window

@@ -30,7 +30,7 @@ struct LookedButton : juce::Component
 using Toggle = LookedButton<juce::ToggleButton>;
 using Text = LookedButton<juce::TextButton>;
 
-juce::Image draw(juce::Component& c, int w, int h, float height = defaultEditorHeight)
+juce::Image drawButton(juce::Component& c, int w, int h, float height = defaultEditorHeight)
 {
     TestFrame frame(height);
     frame.hold(c, {0, 0, w, h});
@@ -68,8 +68,8 @@ TEST(ButtonLook, PlainToggleShowsOnFilledAndOffFramed)
     {
         SCOPED_TRACE(height);
         Toggle on({}, true), off({}, false);
-        const auto lit = draw(on, 80, 40, height);
-        const auto dark = draw(off, 80, 40, height);
+        const auto lit = drawButton(on, 80, 40, height);
+        const auto dark = drawButton(off, 80, 40, height);
         EXPECT_GT(shareOf(lit, {2, 2, 10, 10}, Varnik::blue, 2), 0.99f);
         // Black text pixels in the middle when on; main-colour text pixels when off.
         EXPECT_GT(shareOf(lit, {20, 10, 40, 20}, juce::Colours::black, 60), 0.02f);
@@ -79,7 +79,7 @@ TEST(ButtonLook, PlainToggleShowsOnFilledAndOffFramed)
         // "ON" and "OFF" are different texts.
         Toggle offOn({}, false);
         offOn.look.offText = "ON";
-        EXPECT_FALSE(sameImages(draw(offOn, 80, 40, height), dark));
+        EXPECT_FALSE(sameImages(drawButton(offOn, 80, 40, height), dark));
     }
 }
 
@@ -87,7 +87,7 @@ TEST(ButtonLook, GreyToggleDrawsAtAlphaFourTenths)
 {
     Toggle on({}, true);
     on.look.isGrey = true;
-    const auto image = draw(on, 80, 40);
+    const auto image = drawButton(on, 80, 40);
     EXPECT_NEAR(image.getPixelAt(3, 3).getAlpha(), 102, 2);
     EXPECT_TRUE(near(image.getPixelAt(3, 3).withAlpha(static_cast<juce::uint8>(255)), Varnik::blue, 3));
 }
@@ -104,18 +104,18 @@ TEST(ButtonLook, LongTextsAreCutToTheCharacterCount)
         SCOPED_TRACE(c.limit);
         Toggle cut("SAWTOO", false), expected(c.shown, false);
         cut.look.maxTextCharacterCount = c.limit;
-        EXPECT_TRUE(sameImages(draw(cut, 90, 30), draw(expected, 90, 30)));
+        EXPECT_TRUE(sameImages(drawButton(cut, 90, 30), drawButton(expected, 90, 30)));
     }
     Toggle cut("SAWTOO", false), full("SAWTOO", false);
     cut.look.maxTextCharacterCount = 3;
-    EXPECT_FALSE(sameImages(draw(cut, 90, 30), draw(full, 90, 30)));
+    EXPECT_FALSE(sameImages(drawButton(cut, 90, 30), drawButton(full, 90, 30)));
 }
 
 TEST(ButtonLook, ForcedSquareIsCentredAndGlyphScaledFromTheLeft)
 {
     Toggle square("saw", true);
     square.look.forceSquare = true;
-    const auto image = draw(square, 40, 20);
+    const auto image = drawButton(square, 40, 20);
     EXPECT_EQ(coverage(image, {0, 0, 9, 20}), 0.0f);
     EXPECT_EQ(coverage(image, {31, 0, 9, 20}), 0.0f);
     EXPECT_GT(shareOf(image, {11, 1, 3, 3}, Varnik::blue, 2), 0.99f);
@@ -137,8 +137,8 @@ TEST(ButtonLook, CustomColoursReplaceTheMainColour)
         t->look.offFillColor = Varnik::red;
         t->look.drawFrame = false;
     }
-    EXPECT_GT(shareOf(draw(on, 60, 30), {1, 1, 8, 8}, Varnik::green, 2), 0.99f);
-    EXPECT_EQ(coverage(draw(off, 60, 30), {0, 0, 60, 4}), 0.0f);
+    EXPECT_GT(shareOf(drawButton(on, 60, 30), {1, 1, 8, 8}, Varnik::green, 2), 0.99f);
+    EXPECT_EQ(coverage(drawButton(off, 60, 30), {0, 0, 60, 4}), 0.0f);
 }
 
 TEST(ButtonLook, GradientOffStateIsFaint)
@@ -148,7 +148,7 @@ TEST(ButtonLook, GradientOffStateIsFaint)
     off.look.useCustomColors = true;
     off.look.offFillColor = Varnik::white;
     off.look.drawFrame = false;
-    const auto image = draw(off, 60, 100);
+    const auto image = drawButton(off, 60, 100);
     EXPECT_NEAR(image.getPixelAt(30, 98).getAlpha(), 51, 4);
     // Darker at the top than at the bottom.
     EXPECT_LT(image.getPixelAt(2, 2).getRed(), image.getPixelAt(2, 97).getRed());
@@ -163,7 +163,7 @@ TEST(ButtonLook, StateAndRecordSymbols)
         t.look.isStateButton = t.look.isWaveform = true;
         t.look.isGrey = grey;
         t.look.mainColor = Varnik::orange;
-        return draw(t, 100, 100);
+        return drawButton(t, 100, 100);
     };
     // The arc passes the left of the circle (radius 30 around the centre).
     const auto lit = power(true, true);
@@ -176,7 +176,7 @@ TEST(ButtonLook, StateAndRecordSymbols)
     auto record = [](bool on) {
         Toggle t({}, on);
         t.look.isRecordButton = t.look.isWaveform = true;
-        return draw(t, 100, 100);
+        return drawButton(t, 100, 100);
     };
     // A disc filling the 50 x 50 square when off, a rounded square of 30 when on.
     const auto stopped = record(false), recording = record(true);
@@ -241,7 +241,7 @@ TEST(ButtonLook, WaveformButtonDrawsTheGlyphInWhiteOrOnlyItsRectangle)
 {
     Toggle saw("saw", false), unknown("hexagon", false);
     saw.look.isWaveform = unknown.look.isWaveform = true;
-    const auto glyph = draw(saw, 100, 60), plain = draw(unknown, 100, 60);
+    const auto glyph = drawButton(saw, 100, 60), plain = drawButton(unknown, 100, 60);
     // Rising line of the saw through the middle (50, 30) in white.
     const auto onLine = glyph.getPixelAt(50, 30);
     EXPECT_GT(onLine.getAlpha(), 120);
@@ -254,7 +254,7 @@ TEST(ButtonLook, TextButtonIsAPill)
 {
     Text button("GO");
     button.look.mainColor = Varnik::mauve;
-    const auto image = draw(button, 100, 30);
+    const auto image = drawButton(button, 100, 30);
     EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0); // rounded corner
     EXPECT_TRUE(near(image.getPixelAt(15, 15), Varnik::mauve, 2));
     EXPECT_TRUE(near(image.getPixelAt(85, 15), Varnik::mauve, 2));
@@ -308,7 +308,7 @@ std::function<void(Toggle&)> glyph(const char* text, bool on)
     };
 }
 
-[[maybe_unused]] const bool entries[] = {
+[[maybe_unused]] const bool buttonEntries[] = {
     ControlsSheet::add({"Button look toggles", 160, 20,
                         [](ProductFixture&) {
                             return std::make_unique<ToggleRow>(std::vector<std::function<void(Toggle&)>>{

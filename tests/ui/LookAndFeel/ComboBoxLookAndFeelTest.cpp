@@ -133,7 +133,7 @@ struct PresetButton : juce::Component
     ButtonType button;
 };
 
-juce::Image draw(juce::Component& c, int w, int h)
+juce::Image drawComboBox(juce::Component& c, int w, int h)
 {
     TestFrame frame;
     frame.hold(c, {0, 0, w, h});
@@ -146,7 +146,7 @@ juce::Image draw(juce::Component& c, int w, int h)
 TEST(PresetButtonLook, TextButtonCornersAreAQuarterOfTheHeight)
 {
     PresetButton<juce::TextButton> button("SAVE");
-    const auto image = draw(button, 120, 40);
+    const auto image = drawComboBox(button, 120, 40);
     const auto fill = Varnik::background.brighter(0.3f);
     // Corner radius 10: (3, 3) lies outside the rounded corner, (12, 12) inside the fill.
     EXPECT_EQ(image.getPixelAt(1, 1).getAlpha(), 0);
@@ -157,7 +157,7 @@ TEST(PresetButtonLook, TextButtonCornersAreAQuarterOfTheHeight)
 
     // A disabled button's outline is darker, its fill unchanged.
     button.button.setEnabled(false);
-    const auto disabled = draw(button, 120, 40);
+    const auto disabled = drawComboBox(button, 120, 40);
     EXPECT_LT(disabled.getPixelAt(60, 0).getRed(), image.getPixelAt(60, 0).getRed());
     EXPECT_TRUE(near(disabled.getPixelAt(12, 20), fill, 3));
 }
@@ -166,14 +166,14 @@ TEST(PresetButtonLook, ToggleIsAPillWithWhiteText)
 {
     PresetButton<juce::ToggleButton> toggle("FAVOURITES");
     toggle.button.setToggleState(true, juce::dontSendNotification);
-    const auto image = draw(toggle, 140, 30);
+    const auto image = drawComboBox(toggle, 140, 30);
     // Pill (2, 1, 136, 28) with corners of 14.
     EXPECT_EQ(image.getPixelAt(0, 15).getAlpha(), 0);
     EXPECT_EQ(image.getPixelAt(4, 3).getAlpha(), 0);
     EXPECT_TRUE(near(image.getPixelAt(16, 15), Varnik::blue, 3));
     EXPECT_GT(shareOf(image, {30, 5, 80, 20}, juce::Colours::white, 40), 0.03f);
     toggle.button.setToggleState(false, juce::dontSendNotification);
-    EXPECT_TRUE(near(draw(toggle, 140, 30).getPixelAt(16, 15), Varnik::background.brighter(0.3f), 3));
+    EXPECT_TRUE(near(drawComboBox(toggle, 140, 30).getPixelAt(16, 15), Varnik::background.brighter(0.3f), 3));
     juce::Label label;
     label.setSize(100, 25);
     EXPECT_EQ(toggle.look.getLabelFont(label).getHeight(), 20.0f);
@@ -184,7 +184,7 @@ TEST(PresetButtonLook, NameButtonShowsProductAndVersion)
     PresetButton<juce::TextButton, AppNameButtonLookAndFeel> name("ignored");
     name.button.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     name.button.setColour(juce::TextButton::textColourOnId, juce::Colours::transparentBlack);
-    const auto image = draw(name, 200, 60);
+    const auto image = drawComboBox(name, 200, 60);
     // c = 56: the name 40.3 high from the top, the version 23.5 high at the bottom in blue.
     EXPECT_GT(shareOf(image, {2, 2, 196, 36}, juce::Colours::white, 60), 0.03f);
     EXPECT_GT(shareOf(image, {2, 40, 60, 18}, Varnik::blue, 60), 0.03f);
@@ -236,7 +236,7 @@ struct PresetButtons : juce::Component
     PresetButton<juce::TextButton, AppNameButtonLookAndFeel> name{""};
 };
 
-[[maybe_unused]] const bool entries[] = {
+[[maybe_unused]] const bool comboBoxEntries[] = {
     ControlsSheet::add({"Combo box popup look", 80, 80, [](ProductFixture&) { return std::make_unique<PopupStrip>(); }}),
     ControlsSheet::add({"Preset button looks", 180, 22, [](ProductFixture&) { return std::make_unique<PresetButtons>(); }}),
 };

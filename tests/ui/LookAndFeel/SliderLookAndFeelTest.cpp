@@ -38,7 +38,7 @@ juce::Colour pixel(const juce::Image& image, float x, float y)
 }
 
 // The image of a slider of `w` x `h` in an editor of `height`.
-juce::Image draw(LookedSlider& s, int w, int h, float height = defaultEditorHeight)
+juce::Image drawSlider(LookedSlider& s, int w, int h, float height = defaultEditorHeight)
 {
     TestFrame frame(height);
     frame.hold(s, {0, 0, w, h});
@@ -90,7 +90,7 @@ TEST(SliderLook, VerticalBarFillsFromTheValueDown)
         const int w = 60, h = 200;
         LookedSlider s(juce::Slider::LinearVertical, 0.8);
         s.look.mainColor = Varnik::orange;
-        const auto image = draw(s, w, h, height);
+        const auto image = drawSlider(s, w, h, height);
         const auto bar = juce::Rectangle<int>(10, static_cast<int>(0.3f * h), w - 20, static_cast<int>(0.15f * h));
         EXPECT_GT(shareOf(image, bar, Varnik::orange, 2), 0.99f);
         // Alpha falls to 0.6 at the bottom edge.
@@ -105,10 +105,10 @@ TEST(SliderLook, VerticalBarAtTheEndsOfTheRange)
 {
     const int w = 60, h = 200;
     LookedSlider low(juce::Slider::LinearVertical, 0.0);
-    const auto empty = draw(low, w, h);
+    const auto empty = drawSlider(low, w, h);
     EXPECT_EQ(shareOf(empty, {10, 10, w - 20, h - 20}, Varnik::blue, 40), 0.0f);
     LookedSlider high(juce::Slider::LinearVertical, 1.0);
-    const auto full = draw(high, w, h);
+    const auto full = drawSlider(high, w, h);
     EXPECT_GT(shareOf(full, {10, h / 2 - 20, w - 20, 10}, Varnik::blue, 2), 0.99f);
 }
 
@@ -118,7 +118,7 @@ TEST(SliderLook, GreySliderDrawsAtAlphaFourTenthsWithoutModulation)
     LookedSlider s(juce::Slider::LinearVertical, 0.8);
     s.look.isGrey = true;
     s.look.setModulatedValue(0.4f, true);
-    const auto image = draw(s, w, h);
+    const auto image = drawSlider(s, w, h);
     const auto inBar = pixel(image, w / 2, 0.4f * h);
     EXPECT_NEAR(inBar.getAlpha(), 0.4f * 255, 3);
     EXPECT_TRUE(s.look.modulationPath.isEmpty());
@@ -130,7 +130,7 @@ TEST(SliderLook, ModulationBarRunsFromValueToModulatedValue)
     const int w = 60, h = 200;
     LookedSlider s(juce::Slider::LinearVertical, 0.8);
     s.look.setModulatedValue(0.4f, true);
-    const auto image = draw(s, w, h);
+    const auto image = drawSlider(s, w, h);
     const auto dark = Varnik::blue.darker(1.0f);
     // Centre column between 0.2 h and 0.6 h: the darker main colour; beside it the bar.
     EXPECT_GT(shareOf(image, {w / 2 - 1, static_cast<int>(0.3f * h), 2, static_cast<int>(0.25f * h)}, dark, 2), 0.99f);
@@ -146,7 +146,7 @@ TEST(SliderLook, CentredHorizontalSliderFillsFromTheMiddle)
         SCOPED_TRACE(value);
         LookedSlider s(juce::Slider::LinearHorizontal, value);
         s.look.isCentered = true;
-        const auto image = draw(s, w, h);
+        const auto image = drawSlider(s, w, h);
         const int p = static_cast<int>(value * w);
         // Thumb: white rounded bar at the value.
         EXPECT_TRUE(near(pixel(image, p, h / 2), juce::Colours::white, 30)) << pixel(image, p, h / 2).toDisplayString(true);
@@ -199,7 +199,7 @@ TEST(SliderLook, KnobGapPointsAtTheValue)
             SCOPED_TRACE(testing::Message() << height << " " << value);
             const int size = 120;
             LookedSlider s(juce::Slider::RotaryHorizontalVerticalDrag, value);
-            const auto image = draw(s, size, size, height);
+            const auto image = drawSlider(s, size, size, height);
             const float r = size / 2 - metricsAt(height).getVerticalMargin();
             const float gap = 1.2f * pi + static_cast<float>(value) * 1.6f * pi;
             const auto atGap = onRing(60, 60, r, gap);
@@ -222,7 +222,7 @@ TEST(SliderLook, KnobModulationArcRunsFromValueToModulatedValue)
     const int size = 120;
     LookedSlider s(juce::Slider::RotaryHorizontalVerticalDrag, 0.25);
     s.look.setModulatedValue(0.75f, true);
-    const auto image = draw(s, size, size);
+    const auto image = drawSlider(s, size, size);
     const float vm = metricsAt(defaultEditorHeight).getVerticalMargin();
     const float radius = 60 - 0.4f * vm;
     const auto dark = Varnik::blue.darker(1.0f);
@@ -231,9 +231,9 @@ TEST(SliderLook, KnobModulationArcRunsFromValueToModulatedValue)
     EXPECT_TRUE(near(pixel(image, inside.x, inside.y), dark, 30)) << pixel(image, inside.x, inside.y).toDisplayString(true);
     const auto beyond = onRing(60, 60, radius, to + 0.2f);
     EXPECT_EQ(pixel(image, beyond.x, beyond.y).getAlpha(), 0);
-    // Grey knobs show no modulation and draw the ring at 0.4.
+    // Grey knobs show no modulation and drawSlider the ring at 0.4.
     s.look.isGrey = true;
-    const auto grey = draw(s, size, size);
+    const auto grey = drawSlider(s, size, size);
     EXPECT_EQ(pixel(grey, inside.x, inside.y).getAlpha(), 0);
 }
 
@@ -310,7 +310,7 @@ TEST(SliderLook, WaveformWithoutListMorphsTheFourWavesWithoutDuty)
     const auto mixed = picture("waveform", 1.0 / 6.0);
     const float t = 10 / 40.0f;
     EXPECT_NEAR(mixed[10].y, 0.5f * wave(std::sin(2 * pi * t)) + 0.5f * wave(1.0f), 2e-3f);
-    // Unknown names draw nothing.
+    // Unknown names drawSlider nothing.
     EXPECT_TRUE(picture("spiral", 0.5).empty());
 }
 
@@ -349,7 +349,7 @@ std::unique_ptr<juce::Component> sheetSlider(juce::Slider::SliderStyle style, do
     return s;
 }
 
-[[maybe_unused]] const bool entries[] = {
+[[maybe_unused]] const bool sliderEntries[] = {
     ControlsSheet::add({"Slider look vertical", 30, 90,
                         [](ProductFixture&) { return sheetSlider(juce::Slider::LinearVertical, 0.7); }}),
     ControlsSheet::add({"Slider look modulated", 30, 90,

@@ -11,7 +11,7 @@ using Names = std::vector<juce::String>;
 
 namespace
 {
-PresetManager::PresetsBinData testArchive()
+PresetManager::PresetsBinData testPresetsArchive()
 {
     return {PresetTestData::TestPresets_zip, PresetTestData::TestPresets_zipSize};
 }
@@ -28,7 +28,7 @@ struct ManagerFixture : ::testing::Test
 
     void start(const std::string& defaultName = "Electricity")
     {
-        manager = std::make_unique<PresetManager>("kvprs", testArchive(), defaultName, new PresetParser());
+        manager = std::make_unique<PresetManager>("kvprs", testPresetsArchive(), defaultName, new PresetParser());
         delegate.manager = manager.get();
         manager->init(&delegate, nullptr, delegate.defaults);
     }
@@ -857,7 +857,7 @@ TEST_F(ManagerFixture, ParameterChangesMarkThePresetModified)
 TEST_F(ManagerFixture, ScanRereadsUserCategories)
 {
     userPreset("Mine.kvprs", presetText({}, {"bass"}));
-    manager = std::make_unique<PresetManager>("kvprs", testArchive(), "Electricity", new PresetParser());
+    manager = std::make_unique<PresetManager>("kvprs", testPresetsArchive(), "Electricity", new PresetParser());
     delegate.manager = manager.get();
     {
         std::lock_guard<std::recursive_mutex> lock(manager->presetsLock);
@@ -1019,7 +1019,7 @@ juce::StringArray listing(PresetManager& library)
 TEST(PresetManagerReadAhead, GivesTheSameLibraryAsReadingInInit)
 {
     const std::pair<const char*, PresetManager::PresetsBinData> archives[] = {
-        {"test presets", testArchive()},
+        {"test presets", testPresetsArchive()},
         {"factory library", {PresetData::FactoryPresets_zip, PresetData::FactoryPresets_zipSize}}};
     for (const auto& [label, archive] : archives)
     {

@@ -15,10 +15,10 @@ using namespace quarzel::test;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double renderRate = 48000.0;
 constexpr int fadeFrames = 240;
 
-struct Event
+struct FrameEvent
 {
     int frame;
     juce::MidiMessage message;
@@ -26,10 +26,10 @@ struct Event
 
 // Renders `blocks` host blocks; the blocks in [bypassFrom, bypassTo) go through the host's
 // bypassed path. Returns both channels, after checking that they agree.
-std::vector<float> render(KivoProcessor& processor, int blockSize, int blocks, std::vector<Event> events,
+std::vector<float> render(KivoProcessor& processor, int blockSize, int blocks, std::vector<FrameEvent> events,
                           int bypassFrom = -1, int bypassTo = -1)
 {
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.frame < b.frame; });
+    std::stable_sort(events.begin(), events.end(), [](const FrameEvent& a, const FrameEvent& b) { return a.frame < b.frame; });
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
     std::vector<float> out;
@@ -56,7 +56,7 @@ std::vector<float> render(KivoProcessor& processor, int blockSize, int blocks, s
 std::unique_ptr<KivoProcessor> preparedProcessor(int blockSize)
 {
     auto processor = makeProcessor();
-    processor->prepareToPlay(rate, blockSize);
+    processor->prepareToPlay(renderRate, blockSize);
     return processor;
 }
 
@@ -82,7 +82,7 @@ protected:
 
     int blockSize() const { return GetParam(); }
     // Host blocks, and their first frame, covering at least `seconds` from the start.
-    int blocksFor(double seconds) const { return static_cast<int>(std::ceil(seconds * rate / blockSize())); }
+    int blocksFor(double seconds) const { return static_cast<int>(std::ceil(seconds * renderRate / blockSize())); }
     int frameOf(int block) const { return block * blockSize(); }
 
     TemporaryHome home;
@@ -97,7 +97,7 @@ TEST_P(Bypass, EnteringAndLeavingFadeOverFiveMilliseconds)
     const int from = blocksFor(0.3);
     const int to = blocksFor(0.6);
     const int blocks = blocksFor(0.9);
-    const std::vector<Event> events = {{0, M::noteOn(1, 57, 1.0f)}};
+    const std::vector<FrameEvent> events = {{0, M::noteOn(1, 57, 1.0f)}};
     const auto reference = render(*played, blockSize(), blocks, events);
     const auto out = render(*bypassed, blockSize(), blocks, events, from, to);
 
@@ -130,11 +130,11 @@ TEST_P(Bypass, NotesFollowTheKeysWithoutStartingDuringTheBypass)
     const int from = blocksFor(0.5);
     const int to = blocksFor(1.5);
     const int blocks = blocksFor(3.0);
-    const std::vector<Event> keys = {{0, M::noteOn(1, 62, 0.8f)},
-                                     {frameOf(blocksFor(0.2)) + 17, M::noteOn(1, 60, 0.8f)},
-                                     {frameOf(blocksFor(0.8)) + 5, M::noteOff(1, 60)},
-                                     {static_cast<int>(2.5 * rate), M::noteOff(1, 62)}};
-    std::vector<Event> withF = keys;
+    const std::vector<FrameEvent> keys = {{0, M::noteOn(1, 62, 0.8f)},
+                                          {frameOf(blocksFor(0.2)) + 17, M::noteOn(1, 60, 0.8f)},
+                                          {frameOf(blocksFor(0.8)) + 5, M::noteOff(1, 60)},
+                                          {static_cast<int>(2.5 * renderRate), M::noteOff(1, 62)}};
+    std::vector<FrameEvent> withF = keys;
     withF.push_back({frameOf(blocksFor(1.0)) + 3, M::noteOn(1, 65, 0.8f)});
     withF.push_back({frameOf(blocksFor(2.0)) + 11, M::noteOff(1, 65)});
 

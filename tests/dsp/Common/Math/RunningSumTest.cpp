@@ -6,14 +6,13 @@
 #include <functional>
 #include <random>
 
+using quarzel::test::inf;
+using quarzel::test::qnan;
 using quarzel::test::sameFloat;
 using quarzel::test::testLengths;
 
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
-const float qnan = std::numeric_limits<float>::quiet_NaN();
-
 // The loop the vector kernel must match bit for bit.
 std::vector<float> plainRunningSum(float start, const std::vector<float>& increments, unsigned long n)
 {

@@ -10,14 +10,13 @@
 
 namespace SP = SignalProcessing;
 using quarzel::test::denormal;
+using quarzel::test::inf;
+using quarzel::test::qnan;
 using quarzel::test::sameFloat;
 using quarzel::test::testLengths;
 
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
-const float qnan = std::numeric_limits<float>::quiet_NaN();
-
 // Operands that stress rounding, signed zeros, denormals, overflow and NaN.
 const std::vector<float>& specialValues()
 {

@@ -9,13 +9,12 @@
 #include <random>
 
 namespace SP = SignalProcessing;
+using quarzel::test::inf;
+using quarzel::test::qnan;
 using quarzel::test::testLengths;
 
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
-const float qnan = std::numeric_limits<float>::quiet_NaN();
-
 // Mostly ordinary values in -range ... range, with the awkward ones mixed in.
 std::vector<float> inputs(unsigned long n, float range, std::mt19937& rng)
 {

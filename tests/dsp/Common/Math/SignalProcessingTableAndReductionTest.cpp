@@ -6,13 +6,12 @@
 #include <random>
 
 namespace SP = SignalProcessing;
+using quarzel::test::inf;
+using quarzel::test::qnan;
 using quarzel::test::testLengths;
 
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
-const float qnan = std::numeric_limits<float>::quiet_NaN();
-
 // A table surrounded by NaN guards: any read outside it turns the result into NaN.
 struct GuardedTable
 {

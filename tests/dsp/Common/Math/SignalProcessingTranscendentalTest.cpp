@@ -9,14 +9,13 @@
 
 namespace SP = SignalProcessing;
 using quarzel::test::denormal;
+using quarzel::test::inf;
+using quarzel::test::qnan;
 using quarzel::test::testLengths;
 using quarzel::test::ulpError;
 
 namespace
 {
-constexpr float inf = std::numeric_limits<float>::infinity();
-const float qnan = std::numeric_limits<float>::quiet_NaN();
-
 // Error bounds against the exact result: the vector library's documented bounds (3.5 ulp for its
 // fast sine and cosine, 4 ulp for the logarithm); everything else, and the plain fallback
 // (the C library in double precision), within 1 ulp.

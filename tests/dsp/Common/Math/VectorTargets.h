@@ -73,6 +73,10 @@ inline bool sameFloat(float a, float b)
     return a == b && std::signbit(a) == std::signbit(b);
 }
 
+// Special operands of the element-wise tests.
+inline constexpr float inf = std::numeric_limits<float>::infinity();
+inline constexpr float qnan = std::numeric_limits<float>::quiet_NaN();
+
 inline float denormal(float scale)
 {
     return scale * std::numeric_limits<float>::denorm_min() * 1000.0f;

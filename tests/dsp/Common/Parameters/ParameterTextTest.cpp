@@ -11,7 +11,7 @@
 
 namespace
 {
-Parameter makeParameter(ParameterUnit unit, float minimum, float maximum, int flags = 0)
+Parameter makeParameterAtMinimum(ParameterUnit unit, float minimum, float maximum, int flags = 0)
 {
     return Parameter(0, "P", ParameterTemplate(minimum, maximum, unit, flags, 1.0f), minimum, 0);
 }
@@ -33,16 +33,16 @@ struct ReadCase
 
 TEST(ParameterText, ReadsTheUnitsTheParameterShows)
 {
-    const auto ms = makeParameter(UnitMilliseconds, 0, 16000);
-    const auto rate = makeParameter(UnitRate, 0.25f, 20);
-    const auto hertzRate = makeParameter(UnitRate, 0.25f, 20, FlagShowHertz);
-    const auto cutoff = makeParameter(UnitHertz, 20, 20000);
-    const auto gain = makeParameter(UnitDecibels, -60, 12);
-    const auto percent = makeParameter(UnitPercent, -100, 100);
-    const auto phase = makeParameter(UnitDegrees, -180, 180);
-    const auto plain = makeParameter(UnitPlain, 0.01f, 0.99f);
-    const auto onOff = makeParameter(UnitOnOff, 0, 1);
-    const auto octave = makeParameter(UnitInteger, -2, 2);
+    const auto ms = makeParameterAtMinimum(UnitMilliseconds, 0, 16000);
+    const auto rate = makeParameterAtMinimum(UnitRate, 0.25f, 20);
+    const auto hertzRate = makeParameterAtMinimum(UnitRate, 0.25f, 20, FlagShowHertz);
+    const auto cutoff = makeParameterAtMinimum(UnitHertz, 20, 20000);
+    const auto gain = makeParameterAtMinimum(UnitDecibels, -60, 12);
+    const auto percent = makeParameterAtMinimum(UnitPercent, -100, 100);
+    const auto phase = makeParameterAtMinimum(UnitDegrees, -180, 180);
+    const auto plain = makeParameterAtMinimum(UnitPlain, 0.01f, 0.99f);
+    const auto onOff = makeParameterAtMinimum(UnitOnOff, 0, 1);
+    const auto octave = makeParameterAtMinimum(UnitInteger, -2, 2);
     ParameterTemplate targets(0, 2, UnitInteger, FlagStepped | FlagTextList, 1.0f);
     targets.textFunction = targetText;
     const Parameter target(0, "Target", targets, 0, 0);
@@ -121,7 +121,7 @@ TEST(ParameterText, EveryDisplayTextReadsBackToItsOwnText)
                             {UnitInteger, 1, 8},          {UnitOnOff, 0, 1}};
     for (const auto& shape : shapes)
     {
-        const auto p = makeParameter(shape.unit, shape.minimum, shape.maximum);
+        const auto p = makeParameterAtMinimum(shape.unit, shape.minimum, shape.maximum);
         for (int i = 0; i <= 50; ++i)
         {
             const float value = p.minimum + (p.maximum - p.minimum) * static_cast<float>(i) / 50.0f;

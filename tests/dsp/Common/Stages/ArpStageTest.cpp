@@ -21,7 +21,7 @@ constexpr uint64_t kGateIndex = 28;
 constexpr uint64_t kOctaveRangeIndex = 29;
 constexpr uint64_t kRepeatIndex = 30;
 
-struct Event
+struct StageEvent
 {
     int64_t time;
     uint32_t note;
@@ -114,7 +114,7 @@ public:
     NotesState held;
     std::vector<float> rate;
     std::vector<float> freeRate;
-    std::vector<Event> events;
+    std::vector<StageEvent> events;
     double sampleRate = 44100.0;
     double tempo = 120.0;
     double startPosition = 0.0;
@@ -122,7 +122,7 @@ public:
     int64_t now = 0;
 };
 
-std::vector<int64_t> gaps(const std::vector<int64_t>& positions)
+std::vector<int64_t> stepGaps(const std::vector<int64_t>& positions)
 {
     std::vector<int64_t> result;
     for (std::size_t i = 1; i < positions.size(); ++i)
@@ -167,7 +167,7 @@ TEST(ArpStageTest, TempoModeStepsEvery5512Samples)
     const auto offs = rig.times(false);
     ASSERT_EQ(ons.size(), 9u);
     EXPECT_EQ(ons[0], 0);
-    for (auto step : gaps(ons))
+    for (auto step : stepGaps(ons))
         EXPECT_EQ(step, 5512);
     ASSERT_GE(offs.size(), 8u);
     for (std::size_t k = 0; k < 8; ++k)
@@ -189,7 +189,7 @@ TEST(ArpStageTest, BeatModeFollowsTheHostGrid)
     ASSERT_EQ(ons.size(), 9u);
     for (std::size_t k = 0; k < ons.size(); ++k)
         EXPECT_NEAR(static_cast<double>(ons[k]), 5512.5 * static_cast<double>(k), 1.0) << k;
-    for (auto step : gaps(ons))
+    for (auto step : stepGaps(ons))
         EXPECT_TRUE(step == 5512 || step == 5513) << step;
     EXPECT_EQ(rig.noteOnNumbers(), (std::vector<uint32_t>{60, 64, 67, 60, 64, 67, 60, 64, 67}));
 
@@ -235,7 +235,7 @@ TEST(ArpStageTest, FreeModeFollowsTheFreeRateWhateverTheTempo)
         rig.run(44100, 1024);
         const auto ons = rig.times(true);
         EXPECT_EQ(ons.size(), 50u);
-        for (auto step : gaps(ons))
+        for (auto step : stepGaps(ons))
             EXPECT_EQ(step, 882);
     }
 }
@@ -358,7 +358,7 @@ TEST(ArpStageTest, NoteTimesDoNotDependOnTheBlockSize)
                           Case{2, 3.0f / 16.0f, 250.0f}})
     {
         SCOPED_TRACE(::testing::Message() << "mode " << c.syncMode << " rate " << c.syncRate);
-        std::vector<std::vector<Event>> renders;
+        std::vector<std::vector<StageEvent>> renders;
         for (int64_t block : {32, 512, 4096})
         {
             StageRig rig;
@@ -553,7 +553,7 @@ TEST(ArpStageTest, UnusableTimingKeepsTheLastUsableOne)
             ASSERT_GE(e.time, 0);
         const auto ons = rig.times(true);
         ASSERT_GE(ons.size(), 9u);
-        for (auto step : gaps(ons))
+        for (auto step : stepGaps(ons))
             EXPECT_NEAR(static_cast<double>(step), 5512.5, 1.0);
     }
 }

@@ -10,7 +10,7 @@ using namespace quarzel::browser_test;
 
 namespace
 {
-struct Recorder : CategoriesSelectorDelegate
+struct SelectionRecorder : CategoriesSelectorDelegate
 {
     void onSelectedCategoriesChanged(std::vector<juce::String> categories) override { reports.push_back(joined(categories)); }
     std::vector<juce::String> reports;
@@ -96,7 +96,7 @@ TEST(CategoriesSelector, TogglingReportsTheSelectionInTheOrderSwitchedOn)
     TestFrame frame;
     Mouse mouse(frame);
     CategoriesSelector selector;
-    Recorder recorder;
+    SelectionRecorder recorder;
     selector.delegate = &recorder;
     selector.setCategories(designCategories);
     selector.processButtonPositions(300.0f);
@@ -117,7 +117,7 @@ TEST(CategoriesSelector, TogglingReportsTheSelectionInTheOrderSwitchedOn)
 TEST(CategoriesSelector, SelectingIsSilentAndHighlightingKeepsTheToggles)
 {
     CategoriesSelector selector;
-    Recorder recorder;
+    SelectionRecorder recorder;
     selector.delegate = &recorder;
     selector.setCategories(designCategories);
     selector.selectCategories({"bass", "mpe", "nothing like it"});

@@ -39,12 +39,6 @@ public:
 
     BoxContainer(ParameterBase* p, std::string title) : UIContainer(p, std::move(title)) { addAndMakeVisible(widget); }
 };
-
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
 } // namespace
 
 TEST(UIContainer, DisplayFormOfParameterNames)

@@ -16,11 +16,10 @@
 #include "Processors/PluginProcessor.h"
 
 using namespace quarzel::ui_test;
+using P = KivoParameterList;
 
 namespace
 {
-using P = KivoParameterList;
-
 // The product design with stand-in controls, its rules fed by the real processor's parameter
 // listener as the editor feeds them, and the editor's tick.
 class DesignRulesFixture : public ::testing::Test, private juce::AudioProcessorValueTreeState::Listener

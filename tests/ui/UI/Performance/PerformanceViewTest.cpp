@@ -31,7 +31,7 @@ struct RecordingEditor : KeyboardKeyDelegate, WheelViewDelegate
 };
 
 // Lets asynchronous callbacks run, as the message loop would between ticks.
-void runMessageLoop()
+void runPerformanceMessages()
 {
     for (int i = 0; i < 100 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
     {
@@ -108,9 +108,9 @@ TEST(PerformanceView, MirrorsNotesAndWheelsWrittenByAnotherThread)
     EXPECT_FLOAT_EQ(strip.view.modWheel->getValue(), 0.25f);
 
     // The host's own wheels are shown, never sent back: not now, not a tick later.
-    runMessageLoop();
+    runPerformanceMessages();
     strip.view.update();
-    runMessageLoop();
+    runPerformanceMessages();
     EXPECT_TRUE(strip.editor.wheels.empty());
     EXPECT_TRUE(strip.editor.notes.empty());
 
@@ -135,7 +135,7 @@ TEST(PerformanceView, DelegateCallsFromAnotherThreadShowOnTheTick)
     EXPECT_TRUE(strip.view.keyboard->keys[62]->isLit());
     EXPECT_FLOAT_EQ(strip.view.pitchWheel->getValue(), 0.25f);
     EXPECT_FLOAT_EQ(strip.view.modWheel->getValue(), 1.0f);
-    runMessageLoop();
+    runPerformanceMessages();
     EXPECT_TRUE(strip.editor.wheels.empty());
 }
 
@@ -162,7 +162,7 @@ TEST(PerformanceView, PitchWheelSpringsBackAndReportsTheCentreAtRelease)
     EXPECT_FLOAT_EQ(strip.editor.wheels.back().second, 0.5f);
     EXPECT_FLOAT_EQ(wheel.getValue(), 0.5f);
     const auto reports = strip.editor.wheels.size();
-    runMessageLoop();
+    runPerformanceMessages();
     EXPECT_EQ(strip.editor.wheels.size(), reports);
 }
 
@@ -175,7 +175,7 @@ TEST(PerformanceView, ModWheelKeepsItsValue)
     strip.mouse.press(wheel, {x, 0.9f * h});
     strip.mouse.drag(wheel, {x, 0.3f * h});
     strip.mouse.release(wheel, {x, 0.3f * h});
-    runMessageLoop();
+    runPerformanceMessages();
     ASSERT_FALSE(strip.editor.wheels.empty());
     EXPECT_EQ(strip.editor.wheels.back().first, WheelViewDelegate::modulation);
     EXPECT_GT(strip.editor.wheels.back().second, 0.5f);

@@ -15,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "LookAndFeel/UIMetrics.h"
+#include "UI/Controls/UIContainerDelegate.h"
 
 class Parameter;
 class PluginProcessor;
@@ -56,6 +57,9 @@ public:
 juce::Image paint(juce::Component& component);
 // Sizes the component, then paints it.
 juce::Image paint(juce::Component& component, int width, int height);
+
+// The centre of a component in its own coordinates.
+inline juce::Point<float> centreOf(const juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); }
 
 // Colour helpers.
 bool near(juce::Colour a, juce::Colour b, int tolerance = 3);
@@ -110,6 +114,13 @@ private:
 
     juce::AudioProcessorParameter& parameter;
     bool inGesture = false;
+};
+
+// Records what a control offers on each right click.
+struct RecordingDelegate : UIContainerDelegate
+{
+    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
+    std::vector<std::vector<ControlParameter>> reports;
 };
 
 // Undo steps recorded in the manager (counted by undoing them all and redoing them again).

@@ -4,16 +4,8 @@
 #include <cmath>
 
 #include "LookAndFeel/UIMetrics.h"
+#include "UI/Controls/Wavetable/LiveValue.h"
 #include "UI/Controls/Wavetable/TableOutline.h"
-
-namespace
-{
-float liveValue(const std::atomic<float>* source)
-{
-    const float v = source->load(std::memory_order_relaxed);
-    return std::isnan(v) ? 0.0f : v;
-}
-} // namespace
 
 void TableWaveshaperWindow::update()
 {

@@ -4,17 +4,8 @@
 #include <cmath>
 
 #include "LookAndFeel/UIMetrics.h"
+#include "UI/Controls/Wavetable/LiveValue.h"
 #include "UI/Controls/Wavetable/TableOutline.h"
-
-namespace
-{
-// A live value as a number to compare: NaN reads as 0.
-float liveValue(const std::atomic<float>* source)
-{
-    const float v = source->load(std::memory_order_relaxed);
-    return std::isnan(v) ? 0.0f : v;
-}
-} // namespace
 
 void WavetableWindow::update()
 {

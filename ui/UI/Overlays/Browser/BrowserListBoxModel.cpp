@@ -6,16 +6,10 @@
 #include "Preset/Preset.h"
 #include "Preset/PresetDirectory.h"
 #include "UI/Controls/Icons/IconPath.h"
+#include "UI/Overlays/Browser/OptionalLock.h"
 
 namespace
 {
-using OptionalLock = std::unique_lock<std::recursive_mutex>;
-
-OptionalLock lockIfSet(std::recursive_mutex* mutex)
-{
-    return mutex != nullptr ? OptionalLock(*mutex) : OptionalLock();
-}
-
 bool isFavorite(Preset* preset, std::recursive_mutex* mutex)
 {
     auto lock = lockIfSet(mutex);

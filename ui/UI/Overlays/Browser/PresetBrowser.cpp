@@ -6,16 +6,10 @@
 #include "LookAndFeel/Varnik.h"
 #include "Preset/Preset.h"
 #include "Preset/PresetDirectory.h"
+#include "UI/Overlays/Browser/OptionalLock.h"
 
 namespace
 {
-using OptionalLock = std::unique_lock<std::recursive_mutex>;
-
-OptionalLock lockIfSet(std::recursive_mutex* mutex)
-{
-    return mutex != nullptr ? OptionalLock(*mutex) : OptionalLock();
-}
-
 void place(juce::Component& c, float x, float y, float w, float h)
 {
     c.setBounds(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));

@@ -46,7 +46,7 @@ std::vector<double> biquadReference(const std::vector<float>& input, float hz, f
     return x;
 }
 
-std::vector<float> noise(std::size_t n, unsigned seed)
+std::vector<float> uniformNoise(std::size_t n, unsigned seed)
 {
     std::mt19937 generator(seed);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
@@ -82,7 +82,7 @@ TEST(StateVariableFilter, HeldStillItMatchesTheBiquad)
         {BiquadFilterType::bandPass, 150.0f, 18.0f, 2},    {BiquadFilterType::notch, 3000.0f, 3.0f, 1},
         {BiquadFilterType::notch, 440.0f, -3.0f, 2},
     };
-    const auto input = noise(4096, 7);
+    const auto input = uniformNoise(4096, 7);
     for (const Case& c : cases)
     {
         StateVariableFilter filter(c.type, c.order, 2);
@@ -107,7 +107,7 @@ TEST(StateVariableFilter, HeldStillItMatchesTheBiquad)
 TEST(StateVariableFilter, HowCallsSplitDoesNotChangeTheOutput)
 {
     const std::size_t n = 8192;
-    const auto input = noise(n, 3);
+    const auto input = uniformNoise(n, 3);
     std::vector<float> frequency(n), q(n);
     for (std::size_t i = 0; i < n; ++i)
     {
@@ -171,7 +171,7 @@ TEST(StateVariableFilter, RefreshAtANoteAfterARestDoesNotDependOnTheCalls)
     const std::size_t n = 9000;
     const std::size_t silentFrom = 1500; // the input ends here; the owner rests once the tail has died away
     const std::size_t note = 5030;       // mid-grid
-    auto input = noise(n, 5);
+    auto input = uniformNoise(n, 5);
     std::fill(input.begin() + silentFrom, input.begin() + note, 0.0f);
     std::vector<float> frequency(n), q(n, 12.0f);
     for (std::size_t i = 0; i < n; ++i)

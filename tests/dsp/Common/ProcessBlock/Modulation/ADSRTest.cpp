@@ -13,7 +13,7 @@ using VarnikDSP::ADSR;
 
 namespace
 {
-constexpr double kRate = 48000.0;
+constexpr double kEnvelopeRate = 48000.0;
 
 ADSR::ADSRParameters times(float attack, float decay, float sustain, float release)
 {
@@ -32,7 +32,7 @@ struct Driver
     ADSR envelope;
     std::vector<float> out;
 
-    explicit Driver(double rate = kRate) { envelope.init(1, rate); }
+    explicit Driver(double rate = kEnvelopeRate) { envelope.init(1, rate); }
 
     // Runs n samples with constant gate, peak and trigger, in calls of at most 4096.
     void run(unsigned long n, float gate, float peak, const ADSR::ADSRParameters& p, float trigger = 0.0f)
@@ -307,7 +307,7 @@ TEST(ADSR, AttackTimeIsLatchedWhileIdle)
     {
         SCOPED_TRACE(perSample);
         ADSR envelope;
-        envelope.init(1, kRate);
+        envelope.init(1, kEnvelopeRate);
         envelope.perSampleAttack = perSample;
         envelope.process(out.data(), 75, gate.data(), peak.data(), nullptr, p);
         EXPECT_NEAR(envelope.level, perSample ? 50.0f / 480.0f + 25.0f / 48.0f : 75.0f / 480.0f, 1e-5);
@@ -330,7 +330,7 @@ TEST(ADSR, NoteWithinACallLatchesTheAttackOfItsSample)
     const auto render = [&](std::size_t block)
     {
         ADSR envelope;
-        envelope.init(1, kRate);
+        envelope.init(1, kEnvelopeRate);
         ADSR::ADSRParameters p = times(0.0f, 100.0f, 0.5f, 30.0f);
         std::vector<float> out(total);
         for (std::size_t start = 0; start < total; start += block)
@@ -399,7 +399,7 @@ TEST(ADSR, LongCallsGiveTheEnvelopeOfSampleBySampleCalls)
             SCOPED_TRACE(::testing::Message() << "retrigger " << retrigger << ", from level " << attackFromCurrentLevel);
             auto run = [&](unsigned long call) {
                 ADSR envelope;
-                envelope.init(1, kRate);
+                envelope.init(1, kEnvelopeRate);
                 envelope.retrigger = retrigger;
                 envelope.attackFromCurrentLevel = attackFromCurrentLevel;
                 std::vector<float> out(total);

@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr std::size_t kN = 64;
+constexpr std::size_t kFrames = 64;
 
 float noteOf(float hz)
 {
@@ -34,7 +34,7 @@ struct Route
     std::vector<float> scratch;
 
     Route(float start, float sourceValue, float amountValue)
-        : destination(kN, start), source(kN, sourceValue), amount(kN, amountValue), scratch(kN)
+        : destination(kFrames, start), source(kFrames, sourceValue), amount(kFrames, amountValue), scratch(kFrames)
     {
         group.add("None", 1.0f, false, false, 0.0f, 1.0f);
         group.add("Target", 1.0f, false, false, 0.0f, 1.0f);
@@ -48,7 +48,7 @@ struct Route
         ModulationNode node;
         node.destinationIndex = index;
         node.amount = amount.data();
-        ModulationHelper::processDestinations(node, kN, source.data(), scratch.data(), &group, bipolarSource, depth);
+        ModulationHelper::processDestinations(node, kFrames, source.data(), scratch.data(), &group, bipolarSource, depth);
     }
 };
 } // namespace
@@ -109,10 +109,10 @@ TEST(ModulationHelper, UnusedRoutesLeaveTheBufferUntouched)
     // An amount that is 0 only at the start is used.
     Route rising(0.5f, 1.0f, 0.0f);
     rising.entry().scale = 0.01f;
-    rising.amount[kN - 1] = 10.0f;
+    rising.amount[kFrames - 1] = 10.0f;
     rising.run();
     EXPECT_EQ(rising.destination[0], 0.5f);
-    EXPECT_NEAR(rising.destination[kN - 1], 0.6f, 1e-6);
+    EXPECT_NEAR(rising.destination[kFrames - 1], 0.6f, 1e-6);
 
     // A destination without buffer and parameter, and positions outside the list, are ignored.
     Route unbound(0.5f, 1.0f, 100.0f);
@@ -236,8 +236,8 @@ TEST(ModulationHelper, BoundDestinationReadsTheVoicesParameterCopy)
     Parameter cutoff(7, "FilterCutoff", templates.cutoff, 6000.0f, 1);
     ParameterBufferList buffers;
     buffers.setModulatedParameters({ ParameterElement { 7, true } }, 1);
-    std::vector<float> ramp(kN, noteOf(632.455532f));
-    buffers.writeAt(7, ramp.data(), true, kN);
+    std::vector<float> ramp(kFrames, noteOf(632.455532f));
+    buffers.writeAt(7, ramp.data(), true, kFrames);
 
     Route route(0.0f, 1.0f, 10.0f);
     route.entry().buffer = nullptr;
@@ -249,7 +249,7 @@ TEST(ModulationHelper, BoundDestinationReadsTheVoicesParameterCopy)
 
     const float* copy = buffers.getBuffer(0, 7);
     ASSERT_NE(copy, ramp.data());
-    for (std::size_t i = 0; i < kN; ++i)
+    for (std::size_t i = 0; i < kFrames; ++i)
     {
         ASSERT_NEAR(copy[i], noteOf(20.0f * std::pow(1000.0f, 0.6f)), 2e-3);
         ASSERT_EQ(ramp[i], noteOf(632.455532f));
@@ -359,8 +359,8 @@ TEST(ModulationHelper, OnlyRoutesThatSelectABufferHaveADestination)
     Parameter level(3, "Level", templates.percentToUnit, 50.0f, 1);
     ParameterBufferList buffers;
     buffers.setModulatedParameters({ParameterElement{3, true}}, 1);
-    std::vector<float> ramp(kN, 0.5f);
-    buffers.writeAt(3, ramp.data(), true, kN);
+    std::vector<float> ramp(kFrames, 0.5f);
+    buffers.writeAt(3, ramp.data(), true, kFrames);
 
     enum Binding { ownBuffer, unbound, parameterOnly, listOnly, boundToParameter };
     struct Case
@@ -403,9 +403,9 @@ TEST(ModulationHelper, OnlyRoutesThatSelectABufferHaveADestination)
         EXPECT_EQ(ModulationHelper::hasDestination(node, group), c.expected);
 
         const float* target = c.binding == boundToParameter ? buffers.readBuffer(0, 3) : route.destination.data();
-        const float before = target[kN - 1];
-        ModulationHelper::processDestinations(node, kN, route.source.data(), route.scratch.data(), group, false, 1.0f);
+        const float before = target[kFrames - 1];
+        ModulationHelper::processDestinations(node, kFrames, route.source.data(), route.scratch.data(), group, false, 1.0f);
         target = c.binding == boundToParameter ? buffers.readBuffer(0, 3) : route.destination.data();
-        EXPECT_EQ(target[kN - 1] != before, c.expected);
+        EXPECT_EQ(target[kFrames - 1] != before, c.expected);
     }
 }

@@ -15,7 +15,7 @@ using namespace VarnikDSP;
 namespace
 {
 constexpr std::size_t L = Wavetables::subTableLength;
-const double twoPi = 6.283185307179586476925286766559;
+const double twoPiDouble = 6.283185307179586476925286766559;
 
 const float* subTable(const float* table, std::size_t k)
 {
@@ -28,7 +28,7 @@ std::vector<double> reference(bool triangle, std::size_t k)
     std::vector<double> sum(L, 0.0);
     for (std::size_t i = 0; i < L; ++i)
     {
-        const double x = twoPi * static_cast<double>(i) / static_cast<double>(L);
+        const double x = twoPiDouble * static_cast<double>(i) / static_cast<double>(L);
         for (std::size_t h = 1; h <= k; ++h)
         {
             const double n = static_cast<double>(h);
@@ -103,7 +103,7 @@ TEST(Wavetables, TriangleClosedForms)
     }
     // One harmonic is a sine.
     for (std::size_t i = 0; i < L; ++i)
-        ASSERT_NEAR(subTable(tri, 1)[i], std::sin(twoPi * static_cast<double>(i) / L), 1e-7);
+        ASSERT_NEAR(subTable(tri, 1)[i], std::sin(twoPiDouble * static_cast<double>(i) / L), 1e-7);
 }
 
 TEST(Wavetables, SawIsAFallingRamp)

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPiFloat = 3.14159265358979f;
 
 WaveshaperParameters withAmount(float amount)
 {
@@ -57,7 +57,7 @@ TEST(Waveshaper, CurveTable)
         { 10, 0, 0.3f, 0.3f, 1e-6f }, { 10, 0, -0.7f, -0.7f, 1e-6f }, { 10, 1, 0.0625f, 0.5f, 1e-6f },
         { 10, 1, -0.0625f, -0.5f, 1e-6f }, { 10, 1, 0.0f, 0.0f, 0 },
         // asymmetric
-        { 11, 0, 1.0f, 1.0f, 1e-6f }, { 11, 0, 0.5f, float(std::atan(0.5) * 4 / kPi), 1e-6f },
+        { 11, 0, 1.0f, 1.0f, 1e-6f }, { 11, 0, 0.5f, float(std::atan(0.5) * 4 / kPiFloat), 1e-6f },
         { 11, 1, 1.0f, 0.6189f, 1e-4f }, { 11, 1, -1.0f, -0.8695f, 1e-4f }, { 11, 1, 0.0f, 0.0f, 1e-6f },
         // kneed limiter, knee half-width in dB
         { 12, 6, 1.0f, 0.841395f, 1e-5f }, { 12, 6, -1.0f, -0.841395f, 1e-5f }, { 12, 6, 0.1f, 0.1f, 1e-7f },

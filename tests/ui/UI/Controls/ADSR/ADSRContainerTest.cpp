@@ -43,12 +43,6 @@ std::unique_ptr<ADSRContainer> ampEnvelope(ProductFixture& fixture)
                                 fixture.parameter("AmpRelease"), fixture.parameter("VelocityAmpLevel")},
         "amplitude");
 }
-
-struct Recorder : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> p) override { reports.push_back(p); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
 } // namespace
 
 TEST(ADSRShape, OutlineFromProportions)
@@ -261,7 +255,7 @@ TEST(ADSRContainer, RightClickReportsTheColumnUnderTheMouseOnce)
     ProductFixture fixture;
     TestFrame frame;
     auto envelope = ampEnvelope(fixture);
-    Recorder recorder;
+    RecordingDelegate recorder;
     envelope->delegate = &recorder;
     frame.hold(*envelope, {0, 0, 300, 140});
     frame.enableMouse();

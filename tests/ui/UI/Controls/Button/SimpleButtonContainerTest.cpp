@@ -17,12 +17,6 @@ struct Clicks : SimpleButtonContainerDelegate
     void onButtonClicked(UIContainer* container) override { clicked.push_back(container); }
     std::vector<UIContainer*> clicked;
 };
-
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
 } // namespace
 
 // The caption keeps the title's letter case; the button fills the control inside its margins.

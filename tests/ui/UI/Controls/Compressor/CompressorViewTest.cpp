@@ -16,12 +16,6 @@ using namespace quarzel::ui_test;
 
 namespace
 {
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
-
 // The end points of a path's segments, in order (control points left out).
 std::vector<juce::Point<float>> endPoints(const juce::Path& path)
 {
@@ -46,7 +40,7 @@ void expectPoints(const std::vector<juce::Point<float>>& actual, const std::vect
     }
 }
 
-juce::Colour pixel(const juce::Image& image, int x, int y)
+juce::Colour pixelAt(const juce::Image& image, int x, int y)
 {
     return image.getPixelAt(x, y);
 }
@@ -110,12 +104,12 @@ TEST(CompressorWindow, PaintsTheLevelFillUnderTheCurve)
     window.level = 73.333333f;
     const auto image = paint(window);
     const auto fill = over(juce::Colours::transparentBlack, Varnik::orange, 0.2f);
-    EXPECT_TRUE(near(pixel(image, 40, 110), fill, 4)) << pixel(image, 40, 110).toString();
-    EXPECT_EQ(pixel(image, 80, 110).getAlpha(), 0) << "right of the fill";
-    EXPECT_EQ(pixel(image, 20, 40).getAlpha(), 0) << "above the curve";
+    EXPECT_TRUE(near(pixelAt(image, 40, 110), fill, 4)) << pixelAt(image, 40, 110).toString();
+    EXPECT_EQ(pixelAt(image, 80, 110).getAlpha(), 0) << "right of the fill";
+    EXPECT_EQ(pixelAt(image, 20, 40).getAlpha(), 0) << "above the curve";
     // The curve itself in the main colour, the frame in white.
     EXPECT_GT(shareOf(image, {58, 58, 4, 4}, Varnik::orange, 40), 0.2f);
-    EXPECT_TRUE(near(pixel(image, 60, 0), juce::Colours::white, 60));
+    EXPECT_TRUE(near(pixelAt(image, 60, 0), juce::Colours::white, 60));
 }
 
 // A drag straight up by a tenth of the diagonal raises the threshold by 0.07071 of its range
@@ -402,13 +396,13 @@ TEST_F(DoubleCompressorTest, PaintsPeakFillAndGrey)
     control.update();
     const auto fill = over(juce::Colours::transparentBlack, Varnik::blue, 0.2f);
     auto image = paint(w);
-    EXPECT_TRUE(near(pixel(image, 40, 110), fill, 4));
-    EXPECT_EQ(pixel(image, 80, 110).getAlpha(), 0);
+    EXPECT_TRUE(near(pixelAt(image, 40, 110), fill, 4));
+    EXPECT_EQ(pixelAt(image, 80, 110).getAlpha(), 0);
     EXPECT_GT(shareOf(image, {58, 58, 4, 4}, Varnik::blue, 40), 0.2f);
 
     control.setCompressorViewState(false);
     image = paint(w);
-    EXPECT_EQ(pixel(image, 40, 110).getAlpha(), 0) << "no fill while off";
+    EXPECT_EQ(pixelAt(image, 40, 110).getAlpha(), 0) << "no fill while off";
     EXPECT_LT(shareOf(image, {58, 58, 4, 4}, Varnik::blue, 40), 0.05f) << "the curve is dimmed";
     EXPECT_GT(shareOf(image, {58, 58, 4, 4}, Varnik::blue.withAlpha(0.5f), 40), 0.0f);
 }

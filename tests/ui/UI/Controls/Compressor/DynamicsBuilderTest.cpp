@@ -19,8 +19,8 @@ using namespace quarzel::ui_test;
 
 namespace
 {
-std::unique_ptr<UIContainer> build(ParameterBase* p, int type, std::vector<ParameterBase*> linked,
-                                   std::vector<juce::Colour> colours = {})
+std::unique_ptr<UIContainer> buildDynamics(ParameterBase* p, int type, std::vector<ParameterBase*> linked,
+                                           std::vector<juce::Colour> colours = {})
 {
     ContainerBuilder builder;
     return std::unique_ptr<UIContainer>(builder.build(p, "title", type, std::move(linked), {}, std::move(colours)));
@@ -37,7 +37,7 @@ TEST(ContainerBuilder, BuildsDynamicsPhaserAndRangeControls)
     auto* ratio = host.parameter("Ratio");
 
     {
-        auto control = build(display, UICompressorView, {threshold, ratio});
+        auto control = buildDynamics(display, UICompressorView, {threshold, ratio});
         auto* c = dynamic_cast<CompressorViewContainer*>(control.get());
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->parameter, display);
@@ -46,8 +46,8 @@ TEST(ContainerBuilder, BuildsDynamicsPhaserAndRangeControls)
         EXPECT_EQ(c->getTitle(), "TITLE");
     }
     {
-        auto control = build(display, UIDoubleCompressorView,
-                             {host.parameter("AboveThreshold"), host.parameter("BelowThreshold")});
+        auto control = buildDynamics(display, UIDoubleCompressorView,
+                                     {host.parameter("AboveThreshold"), host.parameter("BelowThreshold")});
         auto* c = dynamic_cast<DoubleCompressorViewContainer*>(control.get());
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->parameter, display);
@@ -59,7 +59,7 @@ TEST(ContainerBuilder, BuildsDynamicsPhaserAndRangeControls)
         for (const char* name : {"LowLowerThreshold", "LowUpperThreshold", "MidLowerThreshold", "MidUpperThreshold",
                                  "HighLowerThreshold", "HighUpperThreshold"})
             linked.push_back(host.parameter(name));
-        auto control = build(display, UIMultibandCompressor, linked);
+        auto control = buildDynamics(display, UIMultibandCompressor, linked);
         auto* c = dynamic_cast<MultibandCompressorContainer*>(control.get());
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->parameter, display);
@@ -67,15 +67,15 @@ TEST(ContainerBuilder, BuildsDynamicsPhaserAndRangeControls)
         EXPECT_EQ(c->bands[2]->upperThreshold, host.parameter("HighUpperThreshold"));
     }
     {
-        auto control = build(host.parameter("PhaserDepth"), UIPhaserView, {host.parameter("PhaserFrequency")});
+        auto control = buildDynamics(host.parameter("PhaserDepth"), UIPhaserView, {host.parameter("PhaserFrequency")});
         auto* c = dynamic_cast<PhaserViewContainer*>(control.get());
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->parameter, host.parameter("PhaserDepth"));
         EXPECT_EQ(c->frequencyParameter, host.parameter("PhaserFrequency"));
     }
     {
-        auto control = build(host.parameter("BandLow"), UIDoubleSlider, {host.parameter("BandHigh")},
-                             {Varnik::red, Varnik::green, Varnik::yellow});
+        auto control = buildDynamics(host.parameter("BandLow"), UIDoubleSlider, {host.parameter("BandHigh")},
+                                     {Varnik::red, Varnik::green, Varnik::yellow});
         auto* c = dynamic_cast<DoubleSliderContainer*>(control.get());
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->parameter, host.parameter("BandLow"));
@@ -88,7 +88,7 @@ TEST(ContainerBuilder, BuildsDynamicsPhaserAndRangeControls)
                            int(UIPhaserView), int(UIDoubleSlider)})
     {
         SCOPED_TRACE(type);
-        auto control = build(threshold, type, {});
+        auto control = buildDynamics(threshold, type, {});
         ASSERT_NE(control, nullptr);
         if (type != UIPhaserView && type != UIDoubleSlider)
             EXPECT_EQ(control->parameter, nullptr);

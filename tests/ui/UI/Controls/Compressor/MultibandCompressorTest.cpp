@@ -19,12 +19,6 @@ using namespace quarzel::ui_test;
 
 namespace
 {
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
-
 // The band parameters of the test host in list order: per band lower and upper threshold, then
 // (with ratios) lower and upper ratio.
 std::vector<Parameter*> bandParameters(DynamicsTestHost& host, bool withRatios)

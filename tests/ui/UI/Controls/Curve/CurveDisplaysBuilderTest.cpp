@@ -19,7 +19,7 @@ using namespace quarzel::ui_test;
 
 namespace
 {
-std::unique_ptr<UIContainer> build(ParameterBase* p, int type, std::vector<ParameterBase*> linked)
+std::unique_ptr<UIContainer> buildDisplay(ParameterBase* p, int type, std::vector<ParameterBase*> linked)
 {
     ContainerBuilder builder;
     return std::unique_ptr<UIContainer>(builder.build(p, "Title", type, std::move(linked), {}, {}));
@@ -29,19 +29,19 @@ std::unique_ptr<UIContainer> build(ParameterBase* p, int type, std::vector<Param
 TEST(CurveDisplaysBuilder, DisplaysOfDisplayOnlyParameters)
 {
     ParameterUI display(0, "Display", 4);
-    auto scope = build(&display, UIMultiOscilloscope, {});
+    auto scope = buildDisplay(&display, UIMultiOscilloscope, {});
     auto* oscilloscope = dynamic_cast<MultiOscilloscopeContainer*>(scope.get());
     ASSERT_NE(oscilloscope, nullptr);
     EXPECT_EQ(oscilloscope->parameter, &display);
     EXPECT_EQ(oscilloscope->getTitle(), "TITLE");
 
-    auto firefly = build(&display, UIFireflyView, {});
+    auto firefly = buildDisplay(&display, UIFireflyView, {});
     ASSERT_NE(dynamic_cast<FireflyViewContainer*>(firefly.get()), nullptr);
     EXPECT_EQ(firefly->parameter, &display);
 
     // A host parameter where a display-only one belongs reaches the control as none.
     LibraryTestHost host;
-    auto wrongKind = build(&host.position, UIFireflyView, {});
+    auto wrongKind = buildDisplay(&host.position, UIFireflyView, {});
     ASSERT_NE(wrongKind, nullptr);
     EXPECT_EQ(wrongKind->parameter, nullptr);
 }
@@ -49,13 +49,13 @@ TEST(CurveDisplaysBuilder, DisplaysOfDisplayOnlyParameters)
 TEST(CurveDisplaysBuilder, WaveshaperWithAndWithoutOffsets)
 {
     LibraryTestHost host;
-    auto plain = build(&host.curve, UIWaveshaperView, {});
+    auto plain = buildDisplay(&host.curve, UIWaveshaperView, {});
     auto* one = dynamic_cast<WaveshaperViewContainer*>(plain.get());
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->window->outputOffsetSettings, nullptr);
     EXPECT_EQ(one->window->inputOffsetSettings, nullptr);
 
-    auto offsets = build(&host.curve, UIWaveshaperView, {&host.outputOffset, &host.inputOffset});
+    auto offsets = buildDisplay(&host.curve, UIWaveshaperView, {&host.outputOffset, &host.inputOffset});
     auto* three = dynamic_cast<WaveshaperViewContainer*>(offsets.get());
     ASSERT_NE(three, nullptr);
     EXPECT_EQ(three->parameter, &host.curve);
@@ -66,13 +66,13 @@ TEST(CurveDisplaysBuilder, WaveshaperWithAndWithoutOffsets)
 TEST(CurveDisplaysBuilder, TableDisplays)
 {
     LibraryTestHost host;
-    auto wavetable = build(&host.position, UIWavetableView, {&host.morph});
+    auto wavetable = buildDisplay(&host.position, UIWavetableView, {&host.morph});
     auto* table = dynamic_cast<WavetableViewContainer*>(wavetable.get());
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->firstParameter, &host.position);
     EXPECT_EQ(table->secondParameter, &host.morph);
 
-    auto shaper = build(&host.position, UITableWaveshaperView, {&host.morph, &host.symmetry});
+    auto shaper = buildDisplay(&host.position, UITableWaveshaperView, {&host.morph, &host.symmetry});
     auto* tables = dynamic_cast<TableWaveshaperViewContainer*>(shaper.get());
     ASSERT_NE(tables, nullptr);
     EXPECT_EQ(tables->firstParameter, &host.position);
@@ -80,7 +80,7 @@ TEST(CurveDisplaysBuilder, TableDisplays)
     EXPECT_EQ(tables->symmetrySwitch->parameter, &host.symmetry);
 
     // Missing linked parameters are none; attaching such a control binds what there is.
-    auto missing = build(&host.position, UITableWaveshaperView, {});
+    auto missing = buildDisplay(&host.position, UITableWaveshaperView, {});
     auto* bare = dynamic_cast<TableWaveshaperViewContainer*>(missing.get());
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->secondParameter, nullptr);
@@ -112,7 +112,7 @@ TEST(CurveDisplaysBuilder, SimpleCurveByLinkedParameters)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.linked.size());
-        auto control = build(&host.curve, UISimpleCurve, c.linked);
+        auto control = buildDisplay(&host.curve, UISimpleCurve, c.linked);
         auto* curve = dynamic_cast<SimpleCurveContainer*>(control.get());
         ASSERT_NE(curve, nullptr);
         EXPECT_EQ(curve->parameter, &host.curve);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "Parameters/Parameter.h"
-#include "UI/Controls/UIContainerDelegate.h"
 #include "ControlsTestSupport.h"
 
 namespace quarzel::ui_test
@@ -95,11 +94,5 @@ struct RepaintCounter : juce::CachedComponentImage
     void releaseResources() override {}
 
     int count = 0;
-};
-
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
 };
 } // namespace quarzel::ui_test

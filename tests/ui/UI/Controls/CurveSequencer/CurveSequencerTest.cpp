@@ -495,7 +495,7 @@ namespace
 [[maybe_unused]] const bool curveSequencerEntry = ControlsSheet::add(
     {"Curve sequencer", 200.0f, 90.0f,
      [](ProductFixture&) -> std::unique_ptr<juce::Component> {
-         auto hosted = std::make_unique<HostedControl<CurveSequencerContainer>>(SequencerHost::steps(16, true));
+         auto hosted = std::make_unique<SequencerHostedControl<CurveSequencerContainer>>(SequencerHost::steps(16, true));
          auto& host = hosted->host;
          hosted->hold(std::make_unique<CurveSequencerContainer>(host.model(0), host.modelsFrom(1, 31), "Curve sequencer"));
          auto& sequencer = *hosted->control;

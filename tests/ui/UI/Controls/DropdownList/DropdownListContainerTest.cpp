@@ -20,12 +20,6 @@ std::string stepName(int k)
     return "step " + std::to_string(k);
 }
 
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
-
 struct Choices : DropdownListContainerDelegate
 {
     void onDropdownItemSelected(DropdownListContainer* dropdown, int index, std::string text) override
@@ -72,11 +66,6 @@ float inkOf(const juce::Image& image, juce::Rectangle<int> area, juce::Colour co
             hits += pixel.getAlpha() > 24 && near(pixel.withAlpha(1.0f), colour, tolerance) ? 1 : 0;
         }
     return area.isEmpty() ? 0.0f : static_cast<float>(hits) / static_cast<float>(area.getWidth() * area.getHeight());
-}
-
-juce::Point<float> centreOf(const juce::Component& c)
-{
-    return c.getLocalBounds().getCentre().toFloat();
 }
 
 std::vector<std::string> fiveNames()

@@ -16,12 +16,6 @@ using namespace quarzel::ui_test;
 
 namespace
 {
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
-
 // Two filters' parameters: cutoffs 20..20000 Hz, resonances ±24 dB, gains ±12 dB, switches.
 struct FilterParameters
 {
@@ -42,7 +36,7 @@ struct FilterParameters
     FilterParameterGroup second() { return {&cutoff2, &res2, &gain2, &switch2}; }
 };
 
-std::vector<juce::Point<float>> pointsOf(const juce::Path& path)
+std::vector<juce::Point<float>> doubleViewPoints(const juce::Path& path)
 {
     std::vector<juce::Point<float>> points;
     for (juce::Path::Iterator i(path); i.next();)
@@ -52,7 +46,7 @@ std::vector<juce::Point<float>> pointsOf(const juce::Path& path)
 }
 
 // The level in dB a curve point stands for.
-float levelAt(const DoubleFilterView& view, juce::Point<float> point)
+float doubleViewLevelAt(const DoubleFilterView& view, juce::Point<float> point)
 {
     const float h = static_cast<float>(view.getHeight());
     return (h - point.y) / (h / 48.0f) - 24.0f;
@@ -195,14 +189,15 @@ TEST_F(DoubleFilterTest, ResponseOfTheFiltersInSeries)
         v.setCurrentState(0, first);
         v.setCurrentState(1, second);
         v.setType(1, type2);
-        return pointsOf(v.drawFilterPath(2000.0f, 6.0f, 0.0f, 2000.0f, 6.0f, 0.0f, DoubleFilterView::frequencyScale,
-                                         DoubleFilterView::highestEvaluated, DoubleFilterView::highestFrequency));
+        return doubleViewPoints(v.drawFilterPath(2000.0f, 6.0f, 0.0f, 2000.0f, 6.0f, 0.0f,
+                                                 DoubleFilterView::frequencyScale, DoubleFilterView::highestEvaluated,
+                                                 DoubleFilterView::highestFrequency));
     };
     const auto flat = curve(false, false, BiquadFilterType::lowPass);
     ASSERT_EQ(flat.size(), static_cast<std::size_t>(v.getWidth()) + 2);
     for (std::size_t i = 1; i + 1 < flat.size(); ++i)
     {
-        EXPECT_NEAR(levelAt(v, flat[i]), 0.0f, 1e-3f) << i;
+        EXPECT_NEAR(doubleViewLevelAt(v, flat[i]), 0.0f, 1e-3f) << i;
     }
 
     const auto one = curve(true, false, BiquadFilterType::lowPass);
@@ -211,10 +206,10 @@ TEST_F(DoubleFilterTest, ResponseOfTheFiltersInSeries)
     int compared = 0, clampedAtBottom = 0;
     for (std::size_t i = 1; i + 2 < one.size(); ++i)
     {
-        const float single = levelAt(v, one[i]);
+        const float single = doubleViewLevelAt(v, one[i]);
         if (std::abs(single) < 11.0f)
         {
-            EXPECT_NEAR(levelAt(v, two[i]), 2.0f * single, 0.05f) << i;
+            EXPECT_NEAR(doubleViewLevelAt(v, two[i]), 2.0f * single, 0.05f) << i;
             ++compared;
         }
         EXPECT_LE(two[i].y, h + 1e-3f);
@@ -226,7 +221,7 @@ TEST_F(DoubleFilterTest, ResponseOfTheFiltersInSeries)
     // The second filter as a high-pass at the same cutoff: the low end drops, the first filter's
     // share stays a low-pass.
     const auto mixed = curve(true, true, BiquadFilterType::highPass);
-    EXPECT_LT(levelAt(v, mixed[2]), levelAt(v, one[2]) - 20.0f);
+    EXPECT_LT(doubleViewLevelAt(v, mixed[2]), doubleViewLevelAt(v, one[2]) - 20.0f);
     EXPECT_EQ(v.getType(0), BiquadFilterType::lowPass);
 }
 

@@ -17,12 +17,6 @@ using namespace quarzel::ui_test;
 
 namespace
 {
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
-
 std::vector<juce::Point<float>> pointsOf(const juce::Path& path)
 {
     std::vector<juce::Point<float>> points;

@@ -30,7 +30,7 @@ std::vector<juce::Point<float>> points(const juce::Path& path)
     return result;
 }
 
-int subPaths(const juce::Path& path)
+int subPathCount(const juce::Path& path)
 {
     int count = 0;
     juce::Path::Iterator it(path);
@@ -39,7 +39,7 @@ int subPaths(const juce::Path& path)
     return count;
 }
 
-void expectPoints(const std::vector<juce::Point<float>>& actual, const std::vector<juce::Point<float>>& expected)
+void expectIconPoints(const std::vector<juce::Point<float>>& actual, const std::vector<juce::Point<float>>& expected)
 {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -88,7 +88,7 @@ TEST(Icons, PolylinesFollowTheirProportions)
     for (auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        expectPoints(points(c.icon->path(5.0f, 7.0f, c.w, c.h)), c.expected);
+        expectIconPoints(points(c.icon->path(5.0f, 7.0f, c.w, c.h)), c.expected);
     }
 }
 
@@ -114,7 +114,7 @@ TEST(Icons, DiceIsARoundedSquareWithFivePips)
     EXPECT_NEAR(bounds.getY(), 18.0f, 1e-3f);
     EXPECT_NEAR(bounds.getRight(), 82.0f, 1e-3f);
     EXPECT_NEAR(bounds.getBottom(), 82.0f, 1e-3f);
-    EXPECT_EQ(subPaths(path), 6);
+    EXPECT_EQ(subPathCount(path), 6);
     // Corners rounded with radius 6.4: the corner point itself is off the outline.
     EXPECT_FALSE(passesNear(path, {18, 18}, 1.0f));
     EXPECT_TRUE(passesNear(path, {18, 24.4f}));

@@ -23,12 +23,6 @@ ParameterUI* displayOnly(ProductFixture& fixture, const std::string& name)
     return nullptr;
 }
 
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
-
 // True when a pixel of the column [y - 1, y + 1] at x has the colour's hue (alpha ignored:
 // thin strokes are anti-aliased).
 bool columnShows(const juce::Image& image, juce::Point<int> at, juce::Colour colour)
@@ -56,7 +50,7 @@ float whiteShare(const juce::Image& image, juce::Rectangle<int> area)
 }
 
 // Points of a path, in order.
-std::vector<juce::Point<float>> pointsOf(const juce::Path& path)
+std::vector<juce::Point<float>> pathPoints(const juce::Path& path)
 {
     std::vector<juce::Point<float>> points;
     for (juce::Path::Iterator i(path); i.next();)
@@ -229,14 +223,14 @@ TEST(WaveformKnobContainer, DrawsTheSelectedWave)
 
     slider.setValue(0.0, juce::sendNotificationSync);
     paint(knob);
-    auto points = pointsOf(knob.getLook().imagePath);
+    auto points = pathPoints(knob.getLook().imagePath);
     ASSERT_EQ(points.size(), 41u);
     EXPECT_NEAR(points[0].y, 0.5f * h, 0.01f);
     EXPECT_NEAR(points[10].y, 0.5f * h - 0.16f * h, 0.01f); // a quarter period up
 
     slider.setValue(1.0, juce::sendNotificationSync);
     paint(knob);
-    points = pointsOf(knob.getLook().imagePath);
+    points = pathPoints(knob.getLook().imagePath);
     ASSERT_EQ(points.size(), 41u);
     EXPECT_NEAR(points[5].y, 0.5f * h - 0.16f * h, 0.01f);  // high for the first 15 %
     EXPECT_NEAR(points[7].y, 0.5f * h + 0.16f * h, 0.01f);  // low after

@@ -268,7 +268,7 @@ namespace
     {"Mutable container", 50.0f, 140.0f,
      [](ProductFixture&) -> std::unique_ptr<juce::Component> {
          static Configuration configuration;
-         auto hosted = std::make_unique<HostedControl<MutableContainer>>(std::vector<TestParameterInfo>{
+         auto hosted = std::make_unique<SequencerHostedControl<MutableContainer>>(std::vector<TestParameterInfo>{
              {"P0", 0.0f, 1.0f, 0.75f}, {"P1", 0.0f, 1.0f, 1.0f}, {"P2", 0.0f, 1.0f, 0.0f}});
          auto& host = hosted->host;
          hosted->hold(std::make_unique<MutableContainer>(host.modelsFrom(0, 3), "Mutable"));

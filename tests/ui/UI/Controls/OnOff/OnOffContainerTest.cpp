@@ -12,20 +12,6 @@
 
 using namespace quarzel::ui_test;
 
-namespace
-{
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
-
-juce::Point<float> centreOf(const juce::Component& c)
-{
-    return c.getLocalBounds().getCentre().toFloat();
-}
-} // namespace
-
 TEST(OnOffContainer, TextsForTheTwoStates)
 {
     Parameter p(0, "Switch", 0.0f, 1.0f, 0.0f, UnitOnOff, {FlagStepped}, 1.0f);

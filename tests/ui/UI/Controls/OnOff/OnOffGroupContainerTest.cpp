@@ -17,17 +17,6 @@ using namespace quarzel::ui_test;
 
 namespace
 {
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
-
-juce::Point<float> centreOf(const juce::Component& c)
-{
-    return c.getLocalBounds().getCentre().toFloat();
-}
-
 Parameter flagsParameter(float maximum)
 {
     return Parameter(0, "Flags", 0.0f, maximum, 0.0f, UnitInteger, {FlagStepped}, 1.0f);

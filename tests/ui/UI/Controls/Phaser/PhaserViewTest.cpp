@@ -15,12 +15,6 @@ using namespace quarzel::ui_test;
 
 namespace
 {
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
-
 // Columns of `row` whose pixel is noticeably coloured (not black, not grey).
 std::vector<int> colouredColumns(const juce::Image& image, int row)
 {

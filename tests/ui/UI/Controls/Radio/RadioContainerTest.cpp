@@ -19,22 +19,11 @@ std::string rateName(int k)
     return "r" + std::to_string(k);
 }
 
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
-
-void wheel(TestFrame& frame, juce::Component& target, juce::Point<float> at)
+void wheelStep(TestFrame& frame, juce::Component& target, juce::Point<float> at)
 {
     juce::MouseWheelDetails details{0.0f, 0.5f, false, false, false};
     frame.getPeer()->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, frame.getLocalPoint(&target, at),
                                       juce::Time::currentTimeMillis(), details);
-}
-
-juce::Point<float> centreOf(const juce::Component& c)
-{
-    return c.getLocalBounds().getCentre().toFloat();
 }
 } // namespace
 
@@ -182,7 +171,7 @@ TEST_F(RadioMouse, RightClicksWheelsAndDragsOffWriteNothing)
     mouse.click(radio.titleLabel, {5, 5}, true);
     EXPECT_EQ(delegate.reports.size(), 2u);
 
-    wheel(frame, *radio.buttons[2], centreOf(*radio.buttons[2]));
+    wheelStep(frame, *radio.buttons[2], centreOf(*radio.buttons[2]));
     // Pressed on a button, released outside it.
     mouse.press(*radio.buttons[0], centreOf(*radio.buttons[0]));
     mouse.drag(radio, {-40.0f, -40.0f});

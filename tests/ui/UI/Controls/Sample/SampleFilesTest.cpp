@@ -20,7 +20,7 @@ using namespace quarzel::ui_test;
 
 namespace
 {
-void pumpMessages()
+void pumpFileMessages()
 {
     for (int i = 0; i < 100 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
     {
@@ -113,7 +113,7 @@ protected:
         info.files = files;
         info.position = frame.getLocalPoint(&view(), inView);
         frame.getPeer()->handleDragDrop(info);
-        pumpMessages();
+        pumpFileMessages();
     }
 
     quarzel::test::TemporaryHome home;

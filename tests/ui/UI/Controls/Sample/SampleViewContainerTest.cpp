@@ -16,7 +16,7 @@ using namespace quarzel::ui_test;
 
 namespace
 {
-struct RecordingPointer : PointerControl
+struct IdlePointer : PointerControl
 {
     void setCursor(juce::Component&, juce::MouseCursor::StandardCursorType) override {}
     void moveTo(juce::Point<float>) override {}
@@ -61,7 +61,7 @@ protected:
 
     quarzel::test::TemporaryHome home;
     SampleHost host;
-    RecordingPointer pointer;
+    IdlePointer pointer;
     TestFrame frame;
     SampleViewContainer control{&host.display, host.linked(), "Sample"};
     RecordingSampleOwner owner;

@@ -16,12 +16,6 @@ using namespace quarzel::ui_test;
 
 namespace
 {
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
-
 // Position of a frequency on a 20 Hz to 20 kHz scale: three decades.
 float positionOf(float frequency)
 {

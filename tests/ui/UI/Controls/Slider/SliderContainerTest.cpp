@@ -31,12 +31,6 @@ struct FakeParameters
     Parameter onOff{2, "Switch", 0.0f, 1.0f, 0.0f, UnitOnOff, {FlagStepped}, 1.0f};
 };
 
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
-
 void dispatchPendingMessages()
 {
     for (int i = 0; i < 100 && juce::dispatchNextMessageOnSystemQueue(true); ++i)

@@ -112,10 +112,10 @@ struct RightClickRecorder : UIContainerDelegate
 
 // A control with a host of its own, for the controls sheet: the control fills the component.
 template <class Control>
-class HostedControl : public juce::Component
+class SequencerHostedControl : public juce::Component
 {
 public:
-    explicit HostedControl(const std::vector<TestParameterInfo>& infos) : host(infos) {}
+    explicit SequencerHostedControl(const std::vector<TestParameterInfo>& infos) : host(infos) {}
 
     void hold(std::unique_ptr<Control> newControl)
     {

@@ -257,7 +257,7 @@ namespace
 [[maybe_unused]] const bool stepSequencerEntry = ControlsSheet::add(
     {"Step sequencer", 160.0f, 60.0f,
      [](ProductFixture&) -> std::unique_ptr<juce::Component> {
-         auto hosted = std::make_unique<HostedControl<StepSequencerContainer>>(SequencerHost::steps(16, false));
+         auto hosted = std::make_unique<SequencerHostedControl<StepSequencerContainer>>(SequencerHost::steps(16, false));
          auto& host = hosted->host;
          hosted->hold(std::make_unique<StepSequencerContainer>(host.model(0), host.modelsFrom(1, 15), "Step sequencer"));
          auto& sequencer = *hosted->control;

@@ -13,12 +13,6 @@ using namespace quarzel::ui_test;
 
 namespace
 {
-struct RecordingDelegate : UIContainerDelegate
-{
-    void onRightClickOnControl(std::vector<ControlParameter> parameters) override { reports.push_back(parameters); }
-    std::vector<std::vector<ControlParameter>> reports;
-};
-
 using Pad = XYControlContainer<XYControlView>;
 
 // A pad over the fake host's float "Level" (horizontal) and integer "Mode" (vertical).
