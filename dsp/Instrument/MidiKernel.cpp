@@ -161,19 +161,28 @@ void MidiKernel::handleMIDIEvent(const unsigned char* bytes, std::size_t length,
     }
 }
 
-bool MidiKernel::takeDroppedNote(unsigned char note)
+bool MidiKernel::takeDroppedNote(int channel, unsigned char note)
 {
-    if (!droppedNotes.test(note))
+    const auto bit = static_cast<std::size_t>(channel) * 128 + note;
+    if (!droppedNotes.test(bit))
         return false;
-    droppedNotes.reset(note);
+    droppedNotes.reset(bit);
     return true;
+}
+
+bool MidiKernel::isHeldOnChannel(int channel, unsigned char note) const
+{
+    for (const auto& held : heldNotes.notes)
+        if (held.note == note && held.channel == static_cast<uint32_t>(channel))
+            return true;
+    return false;
 }
 
 void MidiKernel::handleNoteOff(int channel, unsigned char note, unsigned char velocity, long long noteTime)
 {
     if (hasTopBit(note) || hasTopBit(velocity))
         return;
-    if (takeDroppedNote(note))
+    if (takeDroppedNote(channel, note))
         return;
     heldNotes.removeNote(note, false);
     didRemoveNote(noteTime);
@@ -199,21 +208,22 @@ void MidiKernel::handleNoteOn(int channel, unsigned char note, unsigned char vel
 
     if (velocity == 0)
     {
-        if (takeDroppedNote(note))
+        if (takeDroppedNote(channel, note))
             return;
         heldNotes.removeNote(note, false);
         didRemoveNote(noteTime);
     }
     else if (bypassed)
     {
-        // A key struck again while held keeps its note, and its note-off still ends it.
-        if (!heldNotes.heldNoteNumbers.contains(note))
-            droppedNotes.set(note);
+        // A key struck again while held on its channel keeps its note, and its note-off still
+        // ends it.
+        if (!isHeldOnChannel(channel, note))
+            droppedNotes.set(static_cast<std::size_t>(channel) * 128 + note);
         return;
     }
     else
     {
-        droppedNotes.reset(note);
+        droppedNotes.reset(static_cast<std::size_t>(channel) * 128 + note);
         heldNotes.addNote(note, velocity, static_cast<uint32_t>(channel), 0);
         didAddNote(noteTime);
     }

@@ -79,9 +79,11 @@ private:
     void releaseChannel(int channel, long long noteTime);
     // Controller 121: pitch bend, pressure, mod wheel and pedal back at rest.
     void resetControllers(int channel);
-    // True (and forgotten) when the note's start was dropped during a bypass.
-    bool takeDroppedNote(unsigned char note);
+    // True (and forgotten) when the note's start on that channel was dropped during a bypass.
+    bool takeDroppedNote(int channel, unsigned char note);
+    bool isHeldOnChannel(int channel, unsigned char note) const;
 
     bool bypassed = false;
-    std::bitset<128> droppedNotes;
+    // One bit per channel and note number: MPE plays one number on several channels.
+    std::bitset<channelCount * 128> droppedNotes;
 };

@@ -51,3 +51,8 @@ quarzel_host_test(values.restore_into_the_same_instance
 quarzel_host_test(values.restore_switches_set_between_steps
   ARGS state-restore-same ${QUARZEL} --param-unchecked Retrigger=0.22 --param-unchecked FilterState=0.3
        --param-unchecked DoubleFilter=0.7 --param-unchecked ArpeggiatorState=0.6 --param-unchecked FilterType=0.4 --then-random 9)
+# A DAW's automation with the editor closed: four random parameters before every 64-frame block,
+# rendered as fast as it goes while the plug-in's timers run on its own thread. The plug-in
+# reports no edit back to the host, and every parameter ends at the host's last value.
+quarzel_host_test(values.automation_gets_no_edit_back
+  ARGS automate ${QUARZEL} --block 64 --seconds 30 --per-block 4 --seed 7)

@@ -53,6 +53,20 @@ foreach(sound ${PANIC_SOUNDS})
   endforeach()
 endforeach()
 
+# MPE plays one note number on several channels: C struck on channel 3 during the bypass is
+# dropped; after the bypass C on channel 4 plays, and channel 3's note-off (at 0.8 s) must not end
+# it: the tone still sounds at 1.6-1.9 s, and dies away after channel 4's own note-off at 2 s.
+foreach(block 64 4096)
+  set(name panic.bypass_mpe_channels_${block})
+  quarzel_host_test(${name}_render SETUP ${name}
+    ARGS render ${QUARZEL} --rate 48000 --block ${block} --seconds 3.2 ${CLEAN_TONE} ${SETTLED}
+         --midi-event 0.1:92,3C,64 --midi-event 0.6:93,3C,64 --midi-event 0.8:82,3C,40
+         --midi-event 2.0:83,3C,40 --bypass 0:1 --bypass 0.512:0 --out ${name}.wav)
+  quarzel_host_test(${name} REQUIRES ${name}
+    ARGS analyse ${name}.wav --expect-rms 0:0.5=-inf:-inf --expect-rms 1.6:1.9=-19:-13
+         --expect-rms 2.8:3.2=-inf:-inf)
+endforeach()
+
 # A steady tone through the bypass fades out and in over 5 ms instead of stepping: the first
 # 2 ms of the bypass still sound within 4 dB of the tone, from 6 ms on it is silent; the first
 # millisecond after it stays 14 dB below the tone.

@@ -5,6 +5,7 @@
 #include "AnalysisCommands.h"
 #include "CheckList.h"
 #include "CommandLine.h"
+#include "AutomationCommands.h"
 #include "CostCommands.h"
 #include "EditorCommands.h"
 #include "HostOptions.h"
@@ -636,6 +637,7 @@ const std::map<juce::String, Command>& getCommands()
         { "library-pairs", { LibraryCommands::pairs, {} } },
         { "cost", { CostCommands::cost, { "defaults", "same-settings" } } },
         { "load-cost", { CostCommands::loadCost, {} } },
+        { "automate", { AutomationCommands::automate, {} } },
     };
     return commands;
 }
@@ -709,7 +711,7 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
   state-roundtrip BUNDLE [--param ...] [--param-text ...] [--random-params SEED]
                  [--tolerance T] [--keep FOLDER]
                               save, restore into fresh instances, compare values and bytes
-)" + AnalysisCommands::getUsage() + EditorCommands::getUsage() + PresetCommands::getUsage() + LibraryCommands::getUsage() + CostCommands::getUsage() + R"(
+)" + AnalysisCommands::getUsage() + EditorCommands::getUsage() + PresetCommands::getUsage() + LibraryCommands::getUsage() + CostCommands::getUsage() + AutomationCommands::getUsage() + R"(
 Options for every command that loads the plug-in: --rate HZ (48000), --block FRAMES (512),
 --channels 1|2 (the plug-in's default layout). BUNDLE is the .vst3 folder or a path inside it.
 Parameter values are normalised (0..1); NAME is a parameter's name or id.

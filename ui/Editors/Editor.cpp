@@ -343,8 +343,8 @@ void Editor::parameterChanged(const juce::String& id, float value)
 
 void Editor::updateUndoAndRedoStatus()
 {
-    header->canUndo(processor->undoManager.canUndo());
-    header->canRedo(processor->undoManager.canRedo());
+    header->canUndo(processor->canUndo());
+    header->canRedo(processor->canRedo());
 }
 
 void Editor::updatePresetsList()

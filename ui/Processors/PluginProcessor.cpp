@@ -305,6 +305,7 @@ void PluginProcessor::parameterChanged(const juce::String& id, float value)
 
 void PluginProcessor::randomize()
 {
+    const std::lock_guard<std::recursive_mutex> lock(undoLock);
     undoManager.beginNewTransaction();
     const auto values = kernel->randomize();
     for (const auto& [p, value] : values)
@@ -322,18 +323,48 @@ void PluginProcessor::randomize()
 
 void PluginProcessor::undo()
 {
-    if (undoManager.canUndo())
-        undoManager.undo();
+    const std::lock_guard<std::recursive_mutex> lock(undoLock);
+    if (!undoManager.canUndo())
+        return;
+    applyingHistory = true;
+    undoManager.undo();
+    applyingHistory = false;
 }
 
 void PluginProcessor::redo()
 {
-    if (undoManager.canRedo())
-        undoManager.redo();
+    const std::lock_guard<std::recursive_mutex> lock(undoLock);
+    if (!undoManager.canRedo())
+        return;
+    applyingHistory = true;
+    undoManager.redo();
+    applyingHistory = false;
+}
+
+bool PluginProcessor::canUndo()
+{
+    const std::lock_guard<std::recursive_mutex> lock(undoLock);
+    return undoManager.canUndo();
+}
+
+bool PluginProcessor::canRedo()
+{
+    const std::lock_guard<std::recursive_mutex> lock(undoLock);
+    return undoManager.canRedo();
+}
+
+void PluginProcessor::beginUndoTransaction()
+{
+    const std::lock_guard<std::recursive_mutex> lock(undoLock);
+    // copyState writes every parameter's pending value into the tree first; the copy itself
+    // is a few dozen small nodes.
+    parameters.copyState();
+    undoManager.beginNewTransaction();
 }
 
 void PluginProcessor::replaceTreeState(juce::ValueTree state)
 {
+    const std::lock_guard<std::recursive_mutex> lock(undoLock);
     const bool wasEnabled = queueEnabled;
     queueEnabled = false;
     kernel->requestClear();
@@ -343,21 +374,21 @@ void PluginProcessor::replaceTreeState(juce::ValueTree state)
     for (const auto& child : legal)
         if (auto* parameter = dynamic_cast<HostParameter*>(parameters.getParameter(child["id"].toString())))
             parameter->setPlainValueNotifyingHost(static_cast<float>(child["value"]));
+    // The replace finds every value in place, so it records no step, and clears the history
+    // under the tree's own lock, which the framework's timer holds while it records steps.
     parameters.replaceState(legal);
     parameters.copyState();
-    undoManager.clearUndoHistory();
     queueEnabled = wasEnabled;
 }
 
 void PluginProcessor::TreeValueListener::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (property.toString() != "value")
+    if (!processor.applyingHistory || property.toString() != "value")
         return;
     auto* parameter = dynamic_cast<HostParameter*>(processor.parameters.getParameter(tree["id"].toString()));
     float value = 0.0f;
     if (parameter == nullptr || !numberOf(tree["value"], value))
         return;
-    // The tree's echo of the parameter's own change is no news.
     if (parameter->legalValue(value) != parameter->get())
         parameter->setPlainValueNotifyingHost(value);
 }
@@ -513,7 +544,12 @@ void PluginProcessor::getStateInformation(juce::MemoryBlock& destination)
             name = presetManager->restoredPresetName;
     }
 
-    auto tree = parameters.copyState();
+    juce::ValueTree tree;
+    {
+        // The copy writes pending values into the tree, which records undo steps.
+        const std::lock_guard<std::recursive_mutex> lock(undoLock);
+        tree = parameters.copyState();
+    }
     presetManager->getExtraStateInformation(&tree);
     tree.setProperty(presetNameKey, name, nullptr);
     tree.setProperty(presetModifiedKey, presetManager->presetModified.load(), nullptr);

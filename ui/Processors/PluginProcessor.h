@@ -3,6 +3,7 @@
 #include <atomic>
 #include <future>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,12 @@ public:
     virtual void randomize();
     void undo();
     void redo();
+    // Message thread: the undo history as the editor uses it. A host may restore a state on a
+    // thread of its own, which clears the history; these keep it whole meanwhile.
+    bool canUndo();
+    bool canRedo();
+    // Writes pending parameter values into the tree, then opens a new undo step.
+    void beginUndoTransaction();
 
     // Preset library delegate.
     void replaceTreeState(juce::ValueTree state) override;
@@ -176,8 +183,9 @@ private:
     // The host parameters in engine order.
     std::vector<HostParameter*> hostParameters;
 
-    // A value the tree takes from elsewhere than its parameters (undo, redo) reaches the
-    // parameter exactly; the framework alone would pass it through the normalised steps.
+    // A value an undo or redo step gives the tree reaches the parameter exactly; the framework
+    // alone would pass it through the normalised steps. Every other change of the tree is the
+    // echo of a parameter's own change, which a host may already have overtaken: it is ignored.
     struct TreeValueListener : juce::ValueTree::Listener
     {
         explicit TreeValueListener(PluginProcessor& owner) : processor(owner) {}
@@ -185,6 +193,10 @@ private:
         PluginProcessor& processor;
     };
     TreeValueListener treeValueListener{*this};
+    // Held while the undo history is used or cleared: undo, redo, new steps, state restores.
+    std::recursive_mutex undoLock;
+    // True while undo or redo writes the tree (under undoLock).
+    std::atomic<bool> applyingHistory{false};
     // The messages of the event block being collected; capacity reserved up front.
     std::vector<juce::MidiMessage> eventMessages;
     // Swapped with the host's MIDI buffer after each block, so neither side frees memory.

@@ -686,6 +686,52 @@ TEST_F(MidiKernelTest, BypassedNoteOnsStartNothingAndTheirNoteOffsEndNothing)
     EXPECT_EQ(heldNumbers(), (std::vector<uint32_t>{67}));
 }
 
+// MPE plays one note number on several channels: a note dropped during the bypass is known by
+// its channel, so the note-off of the dropped one ends nothing else.
+TEST_F(MidiKernelTest, BypassRemembersDroppedNotesByChannel)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<int>> before;         // played, then the bypass starts
+        std::vector<std::vector<int>> whileBypassed;
+        std::vector<std::vector<int>> after;          // the bypass has ended
+        std::vector<std::pair<uint32_t, uint32_t>> held; // (channel, note) left sounding
+    };
+    const Case cases[] = {
+        {"dropped on channel 3, then played on channel 4", {}, {{0x92, 60, 100}},
+         {{0x93, 60, 100}, {0x82, 60, 0}}, {{3, 60}}},
+        {"dropped on channel 3, ended by a note-on of velocity 0", {}, {{0x92, 60, 100}},
+         {{0x93, 60, 100}, {0x92, 60, 0}}, {{3, 60}}},
+        {"held on channel 4, struck on channel 3 during the bypass", {{0x93, 60, 100}}, {{0x92, 60, 100}},
+         {{0x82, 60, 0}}, {{3, 60}}},
+        {"the channel 4 note still ends by its own note-off", {}, {{0x92, 60, 100}},
+         {{0x93, 60, 100}, {0x82, 60, 0}, {0x83, 60, 0}}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kernel->setBypassed(false);
+        kernel->heldNotes.removeAll();
+        auto play = [this](const std::vector<std::vector<int>>& messages) {
+            for (const auto& m : messages)
+            {
+                std::vector<unsigned char> bytes(m.begin(), m.end());
+                kernel->handleMIDIEvent(bytes.data(), bytes.size(), 0, 0);
+            }
+        };
+        play(c.before);
+        kernel->setBypassed(true);
+        play(c.whileBypassed);
+        kernel->setBypassed(false);
+        play(c.after);
+        std::vector<std::pair<uint32_t, uint32_t>> held;
+        for (const auto& n : kernel->heldNotes.notes)
+            held.emplace_back(n.channel, n.note);
+        EXPECT_EQ(held, c.held);
+    }
+}
+
 TEST_F(MidiKernelTest, BypassedKernelFollowsThePedalAndThePanic)
 {
     struct Case

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "AllocationGuard.h"
 #include "ProcessorTestSupport.h"
+#include "UI/Controls/ParameterBinding.h"
 
 using namespace quarzel::test;
 
@@ -442,3 +444,136 @@ TEST_F(ProcessorTest, RendersMonoOutput)
         ASSERT_EQ(buffer.getSample(0, i), RecordingKernel::level);
 }
 } // namespace
+
+namespace
+{
+// A host that sets a parameter again while the value tree takes in its previous value: a tree
+// listener added after the processor's (the tree calls the last added first) sets the second
+// value inside the notification of the first, as a host's thread can between the copy and the
+// processor's look at it.
+struct HostChangeDuringCopy : juce::ValueTree::Listener
+{
+    HostChangeDuringCopy(juce::RangedAudioParameter& p, float value) : parameter(p), second(value) {}
+
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override
+    {
+        if (done || property.toString() != "value" || tree["id"].toString() != parameter.paramID)
+            return;
+        done = true;
+        parameter.setValue(second);
+        parameter.sendValueChangedMessageToListeners(second);
+    }
+
+    juce::RangedAudioParameter& parameter;
+    float second;
+    bool done = false;
+};
+
+// What the plug-in tells its listeners (the host among them) about one parameter.
+struct ReportedValues : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float value) override { values.push_back(value); }
+    void parameterGestureChanged(int, bool) override {}
+    std::vector<float> values;
+};
+
+struct EchoCase
+{
+    const char* id;
+    KivoParameterList::Index index;
+    float first;  // normalised
+    float second; // normalised
+};
+} // namespace
+
+TEST(ParameterEcho, AHostsChangeDuringTheTreesCopyStands)
+{
+    const EchoCase cases[] = {
+        {"FmAmount", KivoParameterList::FmAmount, 0.465f, 0.963f},
+        {"FilterCutoff", KivoParameterList::FilterCutoff, 0.2f, 0.8f},
+        {"LfoDestination1", KivoParameterList::LfoDestination1, 0.0f, 1.0f},
+        {"FilterState", KivoParameterList::FilterState, 0.0f, 1.0f},
+    };
+    TemporaryHome home;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        auto* kernel = createKivoDSPKernel();
+        auto processor = makeProcessor(kernel);
+        processor->prepareToPlay(48000.0, 64);
+        auto& parameter = hostParameter(*processor, c.id);
+        const float secondPlain = parameter.convertFrom0to1(c.second);
+
+        // The host's first value, as JUCE's VST3 client hands it on.
+        parameter.setValue(c.first);
+        parameter.sendValueChangedMessageToListeners(c.first);
+        ASSERT_NE(plainValue(*processor, c.id), secondPlain);
+
+        HostChangeDuringCopy host(parameter, c.second);
+        ReportedValues reported;
+        processor->parameters.state.addListener(&host);
+        parameter.addListener(&reported);
+        processor->parameters.copyState();
+        processor->parameters.state.removeListener(&host);
+        ASSERT_TRUE(host.done);
+
+        juce::AudioBuffer<float> buffer(2, 64);
+        juce::MidiBuffer midi;
+        processor->processBlock(buffer, midi);
+        parameter.removeListener(&reported);
+
+        // The engine holds what it holds when the host sets the second value alone.
+        auto* referenceKernel = createKivoDSPKernel();
+        auto reference = makeProcessor(referenceKernel);
+        reference->prepareToPlay(48000.0, 64);
+        auto& referenceParameter = hostParameter(*reference, c.id);
+        referenceParameter.setValue(c.second);
+        referenceParameter.sendValueChangedMessageToListeners(c.second);
+        reference->processBlock(buffer, midi);
+
+        EXPECT_EQ(plainValue(*processor, c.id), secondPlain);
+        EXPECT_EQ(processor->getParameterValue(static_cast<int>(c.index)), secondPlain);
+        EXPECT_EQ(kernel->getParameter(c.index), referenceKernel->getParameter(c.index));
+        // Only the host's own change was told; the plug-in reported nothing of its own.
+        EXPECT_EQ(reported.values, std::vector<float>{c.second});
+    }
+}
+
+// A host may restore a state on a thread of its own while the user edits, undoes and redoes in
+// the editor: the restore clears the undo history while the editor records steps in it.
+TEST(UndoHistory, StateRestoresOnTheHostsThreadWhileTheEditorRecordsSteps)
+{
+    TemporaryHome home;
+    auto processor = makeProcessor();
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+
+    std::atomic<bool> editing{true};
+    std::thread host([&] {
+        for (int i = 0; i < 100000 && editing; ++i)
+            processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    });
+    ParameterEdit edit;
+    ASSERT_TRUE(edit.bind(processor->parameters, "FmAmount"));
+    for (int i = 0; i < 2000; ++i)
+    {
+        edit.setPlainValue(static_cast<float>(i % 90) + 1.0f);
+        if (i % 3 == 0)
+            processor->undo();
+        if (i % 5 == 0)
+            processor->redo();
+        processor->canUndo();
+        processor->canRedo();
+    }
+    editing = false;
+    host.join();
+
+    // The history still works: an edit is one step back to the value before it.
+    edit.setPlainValue(20.0f);
+    edit.setPlainValue(40.0f);
+    ASSERT_TRUE(processor->canUndo());
+    processor->undo();
+    EXPECT_EQ(plainValue(*processor, "FmAmount"), 20.0f);
+    processor->redo();
+    EXPECT_EQ(plainValue(*processor, "FmAmount"), 40.0f);
+}

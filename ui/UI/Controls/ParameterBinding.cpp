@@ -32,6 +32,12 @@ void ParameterEdit::beginUndoStep(juce::AudioProcessorValueTreeState& state)
 {
     if (state.undoManager == nullptr)
         return;
+    // The processor's history may be cleared by a restore on the host's thread meanwhile.
+    if (auto* processor = dynamic_cast<PluginProcessor*>(&state.processor))
+    {
+        processor->beginUndoTransaction();
+        return;
+    }
     // copyState writes every parameter's pending value into the tree first; the copy itself
     // is a few dozen small nodes.
     state.copyState();
