@@ -1,8 +1,89 @@
 #include "Processors/AppProperties.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 #include "Processors/SettingsFileReader.h"
+
+// Held around every read-modify-write of the settings file.
+class AppProperties::FileLock
+{
+public:
+    // The framework puts the lock file of a name that is an absolute path at that path: here
+    // beside the settings file, so each user and each settings folder has a lock of its own.
+    explicit FileLock(const juce::File& settings) : inProcess(mutex()), betweenProcesses(settings.getFullPathName() + ".lock")
+    {
+        // Waits as long as it takes: another process holds it for the milliseconds of one
+        // read-modify-write, and a process that ends releases it.
+        locked = betweenProcesses.enter(-1);
+    }
+    ~FileLock()
+    {
+        if (locked)
+            betweenProcesses.exit();
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex instances;
+        return instances;
+    }
+    // The lock between processes does not keep instances of one process apart, and closing
+    // any handle of its file releases it for the whole process: one holder at a time here.
+    std::lock_guard<std::mutex> inProcess;
+    juce::InterProcessLock betweenProcesses;
+    bool locked = false;
+};
+
+namespace
+{
+// The lines of a favourites text without their line feeds; empty lines are left out.
+juce::StringArray linesOf(const juce::String& text)
+{
+    juce::StringArray lines;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto start = p;
+        while (!p.isEmpty() && *p != '\n')
+            ++p;
+        if (p != start)
+            lines.add(juce::String(start, p));
+        if (!p.isEmpty())
+            ++p;
+    }
+    return lines;
+}
+} // namespace
+
+juce::String AppProperties::mergeFavorites(const juce::String& base, const juce::String& mine, const juce::String& theirs)
+{
+    if (theirs == base)
+        return mine;
+    if (mine == base)
+        return theirs;
+
+    const auto baseLines = linesOf(base);
+    const auto mineLines = linesOf(mine);
+    const auto theirLines = linesOf(theirs);
+    const std::unordered_set<juce::String> inBase(baseLines.begin(), baseLines.end());
+    const std::unordered_set<juce::String> inTheirs(theirLines.begin(), theirLines.end());
+
+    juce::StringArray merged;
+    std::unordered_set<juce::String> taken;
+    // Mine, except what they removed.
+    for (const auto& line : mineLines)
+        if ((inTheirs.count(line) != 0 || inBase.count(line) == 0) && taken.insert(line).second)
+            merged.add(line);
+    // What they added (what I removed was in the base).
+    for (const auto& line : theirLines)
+        if (inBase.count(line) == 0 && taken.insert(line).second)
+            merged.add(line);
+    return merged.isEmpty() ? juce::String() : merged.joinIntoString("\n") + "\n";
+}
 
 juce::PropertiesFile::Options AppProperties::makeOptions()
 {
@@ -45,6 +126,7 @@ bool AppProperties::setAside(const juce::File& file)
 AppProperties::AppProperties()
 {
     const auto file = getSettingsFile();
+    const FileLock fileLock(file);
     const auto legacy = getLegacySettingsFile();
     juce::StringPairArray values;
     // Settings written where earlier versions kept them move over once, when they read whole.
@@ -69,34 +151,34 @@ AppProperties::AppProperties()
         const juce::ScopedLock lock(propertiesFile->getLock());
         propertiesFile->getAllProperties() = values;
     }
+    favoritesOnDisk = values[favoritesKey];
     propertiesFile->setValue(startUpKey, applicationName);
     if (result == SettingsFileReader::Result::complete && !propertiesFile->needsToBeSaved())
         bytesInMemory = std::move(bytes);
-    propertiesFile->saveIfNeeded();
+    write(false);
 }
 
 AppProperties::~AppProperties() = default;
 
-void AppProperties::saveFavoritePresets(juce::String text)
+bool AppProperties::write(bool evenIfUnchanged)
 {
-    if (propertiesFile == nullptr || unreadable)
-        return;
-    propertiesFile->setValue(favoritesKey, text);
-    bytesInMemory.clear();
-    propertiesFile->saveIfNeeded();
+    if (!evenIfUnchanged && !propertiesFile->needsToBeSaved())
+        return true;
+    if (propertiesFile->save())
+        return true;
+    propertiesFile->setNeedsToBeSaved(false);
+    return false;
 }
 
-juce::String AppProperties::retrieveFavoritePresets()
+AppProperties::Reload AppProperties::reload()
 {
-    if (propertiesFile == nullptr || unreadable)
-        return {};
     const auto file = propertiesFile->getFile();
     // Reading the file is cheap; unpacking and taking its entries is not. A file that still
     // holds the bytes whose entries are in memory is not taken again.
     std::string bytes;
     auto result = SettingsFileReader::readBytes(file, bytes);
     if (result == SettingsFileReader::Result::complete && !bytesInMemory.empty() && bytes == bytesInMemory)
-        return propertiesFile->getValue(favoritesKey, {});
+        return Reload::current;
 
     juce::StringPairArray values;
     if (result == SettingsFileReader::Result::complete)
@@ -113,20 +195,59 @@ juce::String AppProperties::retrieveFavoritePresets()
             // Entries this instance holds beyond the file's keep it from standing for memory.
             if (propertiesFile->getAllProperties() == values)
                 bytesInMemory = std::move(bytes);
-            break;
+            favoritesOnDisk = values[favoritesKey];
+            return Reload::current;
         }
         case SettingsFileReader::Result::missing:
-            break;
+            return Reload::missing;
         case SettingsFileReader::Result::damaged:
-            // Damaged since we read it: kept aside, and what this instance holds is written
-            // anew; nothing of the damaged file is taken.
-            if (!setAside(file))
-            {
-                unreadable = true;
-                return {};
-            }
-            propertiesFile->save();
             break;
+    }
+    // Nothing of a damaged file is taken; it is kept aside.
+    if (!setAside(file))
+    {
+        unreadable = true;
+        return Reload::unusable;
+    }
+    return Reload::setAside;
+}
+
+juce::String AppProperties::saveFavoritePresets(juce::String text)
+{
+    if (propertiesFile == nullptr || unreadable)
+        return text;
+    const FileLock fileLock(propertiesFile->getFile());
+    const auto base = favoritesOnDisk;
+    const auto state = reload();
+    if (state == Reload::unusable)
+        return text;
+    // A file gone or set aside holds nobody's changes: this instance's list goes in as it is.
+    const auto merged = mergeFavorites(base, text, state == Reload::current ? favoritesOnDisk : base);
+    propertiesFile->setValue(favoritesKey, merged);
+    if (propertiesFile->needsToBeSaved())
+        bytesInMemory.clear();
+    if (write(state != Reload::current))
+        favoritesOnDisk = merged;
+    return merged;
+}
+
+juce::String AppProperties::retrieveFavoritePresets()
+{
+    if (propertiesFile == nullptr || unreadable)
+        return {};
+    const FileLock fileLock(propertiesFile->getFile());
+    switch (reload())
+    {
+        case Reload::current:
+        case Reload::missing:
+            break;
+        case Reload::setAside:
+            // Damaged since we read it: what this instance holds is written anew.
+            if (write(true))
+                favoritesOnDisk = propertiesFile->getValue(favoritesKey, {});
+            break;
+        case Reload::unusable:
+            return {};
     }
     return propertiesFile->getValue(favoritesKey, {});
 }

@@ -7,6 +7,11 @@
 
 // The plug-in's settings file, shared by all its instances: the favourite presets and an
 // entry written at every start. Message thread only.
+//
+// Instances in this and other processes write the file in turns: each read-modify-write of it
+// holds an inter-process lock (a file beside the settings file) and, within this process, a
+// mutex. A write goes to a temporary file that then replaces the settings file, so a reader
+// sees the old file or the new one whole.
 class AppProperties
 {
 public:
@@ -26,10 +31,21 @@ public:
     AppProperties(const AppProperties&) = delete;
     AppProperties& operator=(const AppProperties&) = delete;
 
-    void saveFavoritePresets(juce::String text);
+    // Writes this instance's changes to the favourites: `text` is its whole list, and what it
+    // added and removed since it last read or wrote the file goes into the favourites the
+    // file holds now, so favourites other instances saved meanwhile stay. Returns that merged
+    // list (`text` itself when this instance leaves the file alone). A file damaged since is
+    // moved aside as above and replaced by this instance's entries.
+    juce::String saveFavoritePresets(juce::String text);
     // Reloads the file first: another instance may have written it since. A file damaged
     // since is moved aside as above and replaced by what this instance holds.
     juce::String retrieveFavoritePresets();
+
+    // The favourites texts `base` changed into `mine` and, elsewhere, into `theirs`, with
+    // both changes: the lines of `mine` except those only `theirs` removed, then the lines
+    // only `theirs` added. Lines end at line feeds; the result ends with one when not empty.
+    // Without changes on one side, the other side's text as it is.
+    static juce::String mergeFavorites(const juce::String& base, const juce::String& mine, const juce::String& theirs);
 
     // Where the file lives for the current user: on Linux in the XDG configuration folder
     // ($XDG_CONFIG_HOME, else ~/.config), elsewhere the framework's place for the options.
@@ -38,7 +54,21 @@ public:
     static juce::File getLegacySettingsFile();
 
 private:
+    class FileLock;
+    enum class Reload
+    {
+        current,  // the entries in memory are the file's (and this instance's own beyond them)
+        missing,  // no file
+        setAside, // damaged, and now moved aside
+        unusable, // damaged, and it could not be moved: this instance leaves it alone
+    };
+
     static juce::PropertiesFile::Options makeOptions();
+    // Takes the file's entries as they are on disk now (under the file's lock).
+    Reload reload();
+    // Writes the entries in memory; a failed write is not left for the framework to retry
+    // later, outside the lock.
+    bool write(bool evenIfUnchanged);
     // Moves `file` to "<name> (unreadable)<extension>" beside it, never over an earlier one.
     static bool setAside(const juce::File& file);
 
@@ -48,4 +78,7 @@ private:
     std::string bytesInMemory;
     // The file could not be read nor moved aside: this instance leaves it alone.
     bool unreadable = false;
+    // The favourites as last read from or written to the file: what this instance's own
+    // changes are measured against.
+    juce::String favoritesOnDisk;
 };

@@ -431,7 +431,14 @@ juce::ValueTree PluginProcessor::legalState(const juce::ValueTree& state) const
 
 void PluginProcessor::saveFavoritePresets(juce::String text)
 {
-    appProperties.saveFavoritePresets(text);
+    // The file may hold favourites other instances saved since this one read it: they show
+    // here too.
+    const auto saved = appProperties.saveFavoritePresets(text);
+    if (saved != text)
+    {
+        presetManager->retrieveFavoritePresets(saved);
+        presetManager->presetsListNeedsUpdate = true;
+    }
 }
 
 void PluginProcessor::retrieveFavoritePresets()

@@ -497,3 +497,228 @@ TEST(AppProperties, EveryChangeOfTheFileIsSeenWhateverItsSize)
     writeInPlace("USER/BBBB\n");
     EXPECT_EQ(properties.retrieveFavoritePresets(), "USER/BBBB\n");
 }
+
+namespace
+{
+// A favourites text's lines, sorted, joined by "|".
+juce::String sortedLines(const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addTokens(text, "\n", "");
+    lines.removeEmptyStrings();
+    lines.sort(false);
+    return lines.joinIntoString("|");
+}
+
+juce::String storedFavourites()
+{
+    return storedValues(AppProperties::getSettingsFile())[AppProperties::favoritesKey];
+}
+} // namespace
+
+TEST(AppProperties, ChangesOnBothSidesAreMerged)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String base, mine, theirs, merged;
+    };
+    const Case cases[] = {
+        {"nothing changed elsewhere: mine as it is", "A/1\n", "B/2\nB/2\nA/1\n", "A/1\n", "B/2\nB/2\nA/1\n"},
+        {"nothing changed here: theirs as it is", "A/1\n", "A/1\n", "C/3\nA/1\n", "C/3\nA/1\n"},
+        {"both added", "A/1\n", "A/1\nB/2\n", "A/1\nC/3\n", "A/1\nB/2\nC/3\n"},
+        {"both added the same", "", "B/2\n", "C/3\nB/2\n", "B/2\nC/3\n"},
+        {"they removed, I added", "A/1\nB/2\n", "A/1\nB/2\nC/3\n", "A/1\n", "A/1\nC/3\n"},
+        {"I removed, they added", "A/1\nB/2\n", "B/2\n", "A/1\nB/2\nD/4\n", "B/2\nD/4\n"},
+        {"both removed everything", "A/1\nB/2\n", "B/2\n", "A/1\n", ""},
+        {"lines of any form", "A/1\n", "A/1\nX/Y\r\n", "A/1\nno slash\nZ/W", "A/1\nX/Y\r\nno slash\nZ/W\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppProperties::mergeFavorites(c.base, c.mine, c.theirs), c.merged) << c.name;
+}
+
+TEST(AppProperties, ASaveKeepsWhatAnotherInstanceSavedSinceItRead)
+{
+    TemporaryHome home;
+    AppProperties a;
+    AppProperties b;
+    // Both browsers open on no favourites.
+    ASSERT_EQ(a.retrieveFavoritePresets(), "");
+    ASSERT_EQ(b.retrieveFavoritePresets(), "");
+
+    a.saveFavoritePresets("VARNIK SIGNATURE/ZEN ARP\n");
+    // B has not read A's star, and stars one of its own.
+    b.saveFavoritePresets("BASSES/SUB ONE\n");
+    EXPECT_EQ(sortedLines(storedFavourites()), "BASSES/SUB ONE|VARNIK SIGNATURE/ZEN ARP");
+
+    // A removes its star, still without having read B's.
+    a.saveFavoritePresets("");
+    EXPECT_EQ(storedFavourites(), "BASSES/SUB ONE\n");
+    EXPECT_EQ(a.retrieveFavoritePresets(), "BASSES/SUB ONE\n");
+
+    // B takes its star back without having read A's new one: A's stays.
+    ASSERT_EQ(b.retrieveFavoritePresets(), "BASSES/SUB ONE\n");
+    a.saveFavoritePresets("BASSES/SUB ONE\nLEADS/MOON\n");
+    b.saveFavoritePresets("");
+    EXPECT_EQ(storedFavourites(), "LEADS/MOON\n");
+}
+
+TEST(AppProperties, AFileDamagedWhileInUseIsKeptAsideWhenFavouritesAreSaved)
+{
+    const auto whole = packedSettings(
+        settingsContent(2, {{AppProperties::startUpKey, "VARNIK Quarzel"}, {AppProperties::favoritesKey, "USER/OTHER\n"}}));
+    const auto cut = slice(whole, whole.getSize() - 3);
+    const auto isPipe = [](const juce::File& f) {
+        struct stat info {};
+        return ::lstat(f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO(info.st_mode);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(const juce::File&)> damage;
+        std::function<bool(const juce::File&)> isWhatWasMade;
+    };
+    const Case cases[] = {
+        {"cut short", [&](const juce::File& f) { ASSERT_TRUE(f.replaceWithData(cut.getData(), cut.getSize())); },
+         [&](const juce::File& f) {
+             juce::MemoryBlock kept;
+             return f.loadFileAsData(kept) && kept == cut;
+         }},
+        {"a pipe",
+         [](const juce::File& f) {
+             ASSERT_TRUE(f.deleteFile());
+             ASSERT_EQ(::mkfifo(f.getFullPathName().toRawUTF8(), 0600), 0);
+         },
+         isPipe},
+        {"a folder",
+         [](const juce::File& f) {
+             ASSERT_TRUE(f.deleteFile());
+             ASSERT_TRUE(f.createDirectory());
+         },
+         [](const juce::File& f) { return f.isDirectory(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryHome home;
+        const auto file = AppProperties::getSettingsFile();
+        AppProperties properties;
+        properties.saveFavoritePresets("USER/MINE\n");
+        c.damage(file);
+
+        EXPECT_TRUE(endsWithoutWaitingOn(file, [&] { properties.saveFavoritePresets("USER/MINE\nUSER/NEW\n"); }));
+        EXPECT_TRUE(c.isWhatWasMade(asideFile()));
+        const auto stored = storedValues(file);
+        EXPECT_EQ(stored[AppProperties::favoritesKey], "USER/MINE\nUSER/NEW\n");
+        EXPECT_EQ(stored[AppProperties::startUpKey], "VARNIK Quarzel");
+        EXPECT_EQ(properties.retrieveFavoritePresets(), "USER/MINE\nUSER/NEW\n");
+    }
+}
+
+namespace
+{
+void setFavourite(KivoProcessor& processor, const juce::String& name, bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(processor.presetManager->presetsLock);
+    for (auto* preset : processor.presetManager->presets)
+        if (preset->name == name)
+            preset->setIsFavorite(on);
+}
+
+// The favourites line of the listed preset `name`.
+juce::String favouriteLine(KivoProcessor& processor, const juce::String& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(processor.presetManager->presetsLock);
+    for (auto* preset : processor.presetManager->presets)
+        if (preset->name == name && preset->directory != nullptr)
+            return preset->directory->name + "/" + preset->name;
+    ADD_FAILURE() << "no preset " << name;
+    return {};
+}
+} // namespace
+
+TEST(AppProperties, AStarSavedByAProcessorKeepsWhatOtherInstancesSavedMeanwhile)
+{
+    TemporaryHome home;
+    auto a = makeProcessor(new RecordingKernel());
+    auto b = makeProcessor(new RecordingKernel());
+    const auto zen = favouriteLine(*a, "ZEN ARP");
+    const auto sub = favouriteLine(*a, "SUB ONE");
+
+    setFavourite(*a, "ZEN ARP", true);
+    a->presetManager->saveFavoritePresets();
+    // Another program adds a favourite of a pack neither processor has.
+    {
+        AppProperties other;
+        other.saveFavoritePresets(other.retrieveFavoritePresets() + "GONE PACK/GONE PRESET\n");
+    }
+
+    // B has read none of them and stars a preset.
+    b->presetManager->presetsListNeedsUpdate = false;
+    setFavourite(*b, "SUB ONE", true);
+    b->presetManager->saveFavoritePresets();
+    EXPECT_EQ(sortedLines(storedFavourites()), sortedLines("GONE PACK/GONE PRESET\n" + sub + "\n" + zen + "\n"));
+    // B shows A's star now, and its list is drawn again.
+    EXPECT_TRUE(isFavourite(*b, "ZEN ARP"));
+    EXPECT_TRUE(b->presetManager->presetsListNeedsUpdate);
+
+    // A takes its star back: the others stay.
+    setFavourite(*a, "ZEN ARP", false);
+    a->presetManager->saveFavoritePresets();
+    EXPECT_EQ(sortedLines(storedFavourites()), sortedLines("GONE PACK/GONE PRESET\n" + sub + "\n"));
+    EXPECT_TRUE(isFavourite(*a, "SUB ONE"));
+
+    // Closing saves no change of its own over the file.
+    b.reset();
+    EXPECT_EQ(sortedLines(storedFavourites()), sortedLines("GONE PACK/GONE PRESET\n" + sub + "\n"));
+}
+
+TEST(AppProperties, ProcessesStarringAtOnceAllKeepTheirStars)
+{
+    TemporaryHome home;
+    constexpr int processes = 4;
+    constexpr int stars = 40;
+    const auto start = home.root.getChildFile("start");
+    // Writers still running when the test ends early end with it.
+    struct Writers : std::vector<std::unique_ptr<juce::ChildProcess>>
+    {
+        ~Writers()
+        {
+            for (auto& writer : *this)
+                if (writer->isRunning())
+                    writer->kill();
+        }
+    } writers;
+    juce::Array<juce::File> ready;
+    for (int i = 0; i < processes; ++i)
+    {
+        ready.add(home.root.getChildFile("ready " + juce::String(i)));
+        auto writer = std::make_unique<juce::ChildProcess>();
+        const juce::StringArray command {QUARZEL_FAVOURITES_WRITER, "WRITER " + juce::String(i), juce::String(stars),
+                                         ready.getLast().getFullPathName(), start.getFullPathName()};
+        ASSERT_TRUE(writer->start(command, 0)) << command.joinIntoString(" ");
+        writers.push_back(std::move(writer));
+    }
+    // All of them star at once, once each has opened the settings file (or ended).
+    for (int i = 0; i < processes; ++i)
+        for (int wait = 0; wait < 12000 && !ready[i].exists() && writers[static_cast<size_t>(i)]->isRunning(); ++wait)
+            juce::Thread::sleep(5);
+    ASSERT_TRUE(start.create());
+    for (auto& writer : writers)
+    {
+        // Bounds a hang only.
+        ASSERT_TRUE(writer->waitForProcessToFinish(120000));
+        EXPECT_EQ(writer->getExitCode(), 0u);
+    }
+
+    juce::StringArray stored;
+    stored.addTokens(storedFavourites(), "\n", "");
+    stored.removeEmptyStrings();
+    juce::StringArray lost;
+    for (int i = 0; i < processes; ++i)
+        for (int n = 0; n < stars; ++n)
+            if (const auto line = "WRITER " + juce::String(i) + "/STAR " + juce::String(n); !stored.contains(line))
+                lost.add(line);
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " lost, among them: " << lost.joinIntoString("|").substring(0, 200);
+    EXPECT_EQ(stored.size(), processes * stars);
+}

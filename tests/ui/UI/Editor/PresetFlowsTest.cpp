@@ -10,6 +10,7 @@
 #include "PresetData.h"
 #include "Preset/PresetManager.h"
 #include "Preset/ResourcesManager.h"
+#include "Processors/AppProperties.h"
 #include "UI/Overlays/AboutOverlay.h"
 #include "UI/Overlays/Browser/PresetBrowser.h"
 #include "UI/Overlays/OverlaysManager.h"
@@ -92,6 +93,33 @@ protected:
     }
 
     juce::String shownName() { return header->presetNameButton.getButtonText(); }
+
+    // Stars `preset` as another instance does, through the settings file alone.
+    static void saveFavouriteElsewhere(Preset* preset)
+    {
+        AppProperties other;
+        other.saveFavoritePresets(other.retrieveFavoritePresets() + preset->directory->name + "/" + preset->name + "\n");
+    }
+
+    // Clicks the star of a preset list row.
+    void clickStar(int row)
+    {
+        browser->presetsList->scrollToEnsureRowIsOnscreen(row);
+        auto* item = dynamic_cast<BrowserListBoxItem*>(browser->presetsList->getComponentForRowNumber(row));
+        ASSERT_NE(item, nullptr) << "row " << row;
+        // Drawn once, as on screen, which places the star.
+        paint(*editor);
+        click(*item->itemButton);
+    }
+
+    // Whether the star of a row on screen is on.
+    bool starShown(int row)
+    {
+        auto* item = dynamic_cast<BrowserListBoxItem*>(browser->presetsList->getComponentForRowNumber(row));
+        if (item == nullptr)
+            ADD_FAILURE() << "row " << row << " is not on screen";
+        return item != nullptr && item->itemButton->getToggleState();
+    }
 
     std::vector<juce::String> listedNames()
     {
@@ -463,9 +491,45 @@ TEST_F(PresetFlows, ClosingTheBrowserWithTheNameButtonRereadsTheFavourites)
     // A favourite written by another instance meanwhile.
     auto* preset = library().filterPresets()[1];
     ASSERT_FALSE(preset->isFavorite);
-    h.processor->saveFavoritePresets(preset->directory->name + "/" + preset->name + "\n");
+    saveFavouriteElsewhere(preset);
     click(header->presetNameButton);
     EXPECT_FALSE(browser->isVisible());
     EXPECT_TRUE(preset->isFavorite);
+}
+
+TEST_F(PresetFlows, AStarKeepsTheFavouritesAnotherInstanceSavedWhileTheBrowserWasOpen)
+{
+    openBrowser();
+    auto* theirs = static_cast<Preset*>(browser->presetsModel->elements[2]);
+    auto* mine = static_cast<Preset*>(browser->presetsModel->elements[3]);
+    ASSERT_FALSE(theirs->isFavorite);
+    saveFavouriteElsewhere(theirs);
+
+    clickStar(3);
+    ASSERT_TRUE(mine->isFavorite);
+    juce::StringArray stored;
+    stored.addTokens(AppProperties().retrieveFavoritePresets(), "\n", "");
+    EXPECT_TRUE(stored.contains(theirs->directory->name + "/" + theirs->name)) << stored.joinIntoString("|");
+    EXPECT_TRUE(stored.contains(mine->directory->name + "/" + mine->name)) << stored.joinIntoString("|");
+
+    // The other instance's star shows here too, on the rows as they are.
+    h.tick();
+    EXPECT_TRUE(theirs->isFavorite);
+    EXPECT_TRUE(starShown(2));
+    EXPECT_TRUE(starShown(3));
+}
+
+TEST_F(PresetFlows, AStarKeepsASettingsFileDamagedWhileTheBrowserWasOpenAside)
+{
+    openBrowser();
+    const auto file = AppProperties::getSettingsFile();
+    const juce::String junk = "not a settings file \x01";
+    ASSERT_TRUE(file.replaceWithText(junk));
+
+    clickStar(3);
+    auto* mine = static_cast<Preset*>(browser->presetsModel->elements[3]);
+    ASSERT_TRUE(mine->isFavorite);
+    EXPECT_EQ(file.getSiblingFile("VARNIK Quarzel (unreadable).settings").loadFileAsString(), junk);
+    EXPECT_EQ(AppProperties().retrieveFavoritePresets(), mine->directory->name + "/" + mine->name + "\n");
 }
 } // namespace
