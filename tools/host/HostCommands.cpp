@@ -5,6 +5,7 @@
 #include "AnalysisCommands.h"
 #include "CheckList.h"
 #include "CommandLine.h"
+#include "ControllerCommands.h"
 #include "CostCommands.h"
 #include "EditorCommands.h"
 #include "HostOptions.h"
@@ -626,6 +627,7 @@ const std::map<juce::String, Command>& getCommands()
         { "state-compare", { commandStateCompare, {} } },
         { "state-roundtrip", { commandStateRoundtrip, {} } },
         { "state-restore-same", { commandStateRestoreSame, {} } },
+        { "controller-values", { ControllerCommands::controllerValues, {} } },
         { "analyse", { AnalysisCommands::analyse, {} } },
         { "compare-wav", { AnalysisCommands::compareWav, { "levels-only" } } },
         { "render-matrix", { AnalysisCommands::renderMatrix, { "expect-notes", "stopped", "levels-only" } } },
@@ -709,7 +711,7 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
   state-roundtrip BUNDLE [--param ...] [--param-text ...] [--random-params SEED]
                  [--tolerance T] [--keep FOLDER]
                               save, restore into fresh instances, compare values and bytes
-)" + AnalysisCommands::getUsage() + EditorCommands::getUsage() + PresetCommands::getUsage() + LibraryCommands::getUsage() + CostCommands::getUsage() + R"(
+)" + ControllerCommands::getUsage() + AnalysisCommands::getUsage() + EditorCommands::getUsage() + PresetCommands::getUsage() + LibraryCommands::getUsage() + CostCommands::getUsage() + R"(
 Options for every command that loads the plug-in: --rate HZ (48000), --block FRAMES (512),
 --channels 1|2 (the plug-in's default layout). BUNDLE is the .vst3 folder or a path inside it.
 Parameter values are normalised (0..1); NAME is a parameter's name or id.
