@@ -2,10 +2,11 @@
 # Included by cmake/Plugin.cmake after juce_add_plugin(Quarzel ...).
 #
 # The VST3 client of JUCE 7.0.5 trusts the size that its private-data trailer gives in a saved
-# state: a damaged project makes setState read far outside the data and crash the host. The
-# plug-in is built with a copy of the client's wrapper patched by
-# patches/juce-7.0.5-vst3-state-trailer.patch; the system's JUCE stays untouched, and only
-# Quarzel_VST3 uses the copy (the test probes keep the stock client).
+# state and every count inside that private data: a damaged or crafted project makes setState
+# read far outside the data, cut the plug-in's own bytes short, overflow the stack or stall; and
+# it takes NaN from a host as a parameter value. The plug-in is built with a copy of the
+# client's wrapper patched by patches/juce-7.0.5-vst3-state-trailer.patch; the system's JUCE
+# stays untouched, and only Quarzel_VST3 uses the copy (the test probes keep the stock client).
 find_program(QUARZEL_PATCH_PROGRAM patch REQUIRED)
 
 get_target_property(quarzel_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)

@@ -44,6 +44,28 @@ quarzel_host_test(values.nan_from_the_host SETUP host_value_nan
 quarzel_host_test(values.nan_not_saved REQUIRES host_value_nan
   REGEX "<PARAM id=\"Volume\" value=\"-2\\.5\"/>.*<PARAM id=\"FilterCutoff\" value=\"826\\.52001953125\"/>"
   ARGS state-dump values-nan.state)
+# NaN and infinities sent to the edit controller change nothing there: every parameter, the
+# stand-ins for MIDI controllers included, reads back finite and as before; a number sent
+# afterwards still lands, within 0..1.
+quarzel_host_test(values.nonfinite_to_the_controller
+  ARGS controller-values ${QUARZEL} --random-params 5 --send nan --send inf --send -inf --send 0.25 --send -nan
+       --send 1.5 --send inf)
+# Nor do they reach the processor through a stand-in: the pitch wheel's, sent NaN or an infinity,
+# leaves A4 at 440 Hz (read as a number they would bend it to the bottom); 1 bends it up by the
+# whole range (2 semitones).
+foreach(case "nan=440" "inf=440" "minus_inf=440" "one=493.883")
+  string(REPLACE "=" ";" case "${case}")
+  list(GET case 0 name)
+  list(GET case 1 hz)
+  string(REPLACE "minus_" "-" value "${name}")
+  string(REPLACE "one" "1" value "${value}")
+  quarzel_host_test(values.${name}_on_the_pitch_wheel_render SETUP host_value_wheel_${name}
+    ARGS render ${QUARZEL} --seconds 1 --param FilterState=0 --param UnisonVoiceCount=0 --param Osc1SawtoothGain=0
+         --param FmAmount=0 --param LfoAmount1=0.5 --param Osc2Octave=0.5 --param Osc2Gain=1
+         --midi-event 0:90,45,64 --param-unchecked "MIDI CC 0|129=${value}" --out values-wheel-${name}.wav)
+  quarzel_host_test(values.${name}_on_the_pitch_wheel REQUIRES host_value_wheel_${name}
+    ARGS analyse values-wheel-${name}.wav --expect-pitch 0.3:0.9=${hz} --pitch-tolerance 5)
+endforeach()
 # Switches and selectors set between their steps report the step they hold, so a restore
 # into the same instance gives back what the host read (a validator's check).
 quarzel_host_test(values.restore_into_the_same_instance

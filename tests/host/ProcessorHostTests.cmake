@@ -55,8 +55,9 @@ if(Python3_Interpreter_FOUND)
 endif()
 
 # A damaged size in JUCE's private-data trailer (a bit flip in a project) is harmless: the
-# sizes that crashed hosts, sizes just past what fits and random ones (a new seed each run,
-# printed; -DSEED=n repeats one) restore the plug-in's own state as if the trailer were intact.
+# sizes that crashed hosts, sizes just past what fits, wrong sizes that still fit, damaged size
+# words, projects cut short within the trailer and random ones (a new seed each run, printed;
+# -DSEED=n repeats one) restore the plug-in's own state as if the trailer were intact.
 if(Python3_Interpreter_FOUND)
   add_test(NAME host.processor.damaged_trailers_restore_the_state
     COMMAND ${CMAKE_COMMAND} -DHOST=$<TARGET_FILE:QuarzelHost> -DBUNDLE=${QUARZEL} -DPYTHON=${Python3_EXECUTABLE}
@@ -67,6 +68,22 @@ if(Python3_Interpreter_FOUND)
   set_tests_properties(host.processor.damaged_trailers_restore_the_state PROPERTIES
     LABELS host
     TIMEOUT 300
+    FIXTURES_REQUIRED processor_states
+    ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
+    ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+
+  # Private data crafted to crash, stall or exhaust a reader that trusts its counts (deep
+  # nesting, counts of 2^31 - 1) is ignored: the plug-in's own state restores, at once (the
+  # timeout fails a stall).
+  add_test(NAME host.processor.crafted_private_data_restores_the_state
+    COMMAND ${CMAKE_COMMAND} -DHOST=$<TARGET_FILE:QuarzelHost> -DBUNDLE=${QUARZEL} -DPYTHON=${Python3_EXECUTABLE}
+            -DMAKER=${CMAKE_CURRENT_LIST_DIR}/scripts/make_crafted_private_data.py -DMINIMUM=4
+            -DEDITED=processor-edited.state -DFRESH=processor-fresh.state -DOUT=${HOST_OUT}/processor-crafted-private-data
+            -P ${CMAKE_CURRENT_LIST_DIR}/scripts/CheckDamagedTrailers.cmake
+    WORKING_DIRECTORY ${HOST_OUT})
+  set_tests_properties(host.processor.crafted_private_data_restores_the_state PROPERTIES
+    LABELS host
+    TIMEOUT 60
     FIXTURES_REQUIRED processor_states
     ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
     ENVIRONMENT_MODIFICATION "DISPLAY=unset:")

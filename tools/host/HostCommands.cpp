@@ -6,6 +6,7 @@
 #include "CheckList.h"
 #include "CommandLine.h"
 #include "AutomationCommands.h"
+#include "ControllerCommands.h"
 #include "CostCommands.h"
 #include "EditorCommands.h"
 #include "HostOptions.h"
@@ -627,6 +628,7 @@ const std::map<juce::String, Command>& getCommands()
         { "state-compare", { commandStateCompare, {} } },
         { "state-roundtrip", { commandStateRoundtrip, {} } },
         { "state-restore-same", { commandStateRestoreSame, {} } },
+        { "controller-values", { ControllerCommands::controllerValues, {} } },
         { "analyse", { AnalysisCommands::analyse, {} } },
         { "compare-wav", { AnalysisCommands::compareWav, { "levels-only" } } },
         { "render-matrix", { AnalysisCommands::renderMatrix, { "expect-notes", "stopped", "levels-only" } } },
@@ -711,7 +713,7 @@ usage: QuarzelHost COMMAND ARGUMENTS [OPTIONS]
   state-roundtrip BUNDLE [--param ...] [--param-text ...] [--random-params SEED]
                  [--tolerance T] [--keep FOLDER]
                               save, restore into fresh instances, compare values and bytes
-)" + AnalysisCommands::getUsage() + EditorCommands::getUsage() + PresetCommands::getUsage() + LibraryCommands::getUsage() + CostCommands::getUsage() + AutomationCommands::getUsage() + R"(
+)" + ControllerCommands::getUsage() + AnalysisCommands::getUsage() + EditorCommands::getUsage() + PresetCommands::getUsage() + LibraryCommands::getUsage() + CostCommands::getUsage() + AutomationCommands::getUsage() + R"(
 Options for every command that loads the plug-in: --rate HZ (48000), --block FRAMES (512),
 --channels 1|2 (the plug-in's default layout). BUNDLE is the .vst3 folder or a path inside it.
 Parameter values are normalised (0..1); NAME is a parameter's name or id.

@@ -43,9 +43,14 @@ def juce_base64_decode(text):
 
 
 def juce_base64_encode(data):
-    bits = int.from_bytes(data, "little")
+    # Three bytes give four characters; in groups, so that large blocks take linear time.
     chars = (len(data) * 8 + 5) // 6
-    return str(len(data)) + "." + "".join(TABLE[(bits >> (6 * i)) & 63] for i in range(chars))
+    padded = data + b"\0\0"
+    groups = []
+    for at in range(0, len(data), 3):
+        bits = int.from_bytes(padded[at:at + 3], "little")
+        groups.append(TABLE[bits & 63] + TABLE[(bits >> 6) & 63] + TABLE[(bits >> 12) & 63] + TABLE[bits >> 18])
+    return str(len(data)) + "." + "".join(groups)[:chars]
 
 
 def split_component(component):
