@@ -39,19 +39,26 @@ quarzel_host_test(processor.state_load_edited REQUIRES processor_states
 # Garbage and foreign states change nothing: made from the edited state, restored into fresh
 # instances, they must leave the fresh instance's values.
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_Interpreter_FOUND)
-  add_test(NAME host.processor.bad_states_change_nothing
+
+# A table of states made from the edited state by a script (MAKER), each restored into a fresh
+# instance and checked by CHECK (a CMake script), with the timeout given.
+function(processor_state_table name maker check timeout)
+  add_test(NAME host.processor.${name}
     COMMAND ${CMAKE_COMMAND} -DHOST=$<TARGET_FILE:QuarzelHost> -DBUNDLE=${QUARZEL} -DPYTHON=${Python3_EXECUTABLE}
-            -DMAKER=${CMAKE_CURRENT_LIST_DIR}/scripts/make_bad_states.py
-            -DEDITED=processor-edited.state -DFRESH=processor-fresh.state -DOUT=${HOST_OUT}/processor-bad-states
-            -P ${CMAKE_CURRENT_LIST_DIR}/scripts/CheckBadStates.cmake
+            -DMAKER=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/scripts/${maker} ${ARGN}
+            -DEDITED=processor-edited.state -DFRESH=processor-fresh.state -DOUT=${HOST_OUT}/processor-${name}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/scripts/${check}
     WORKING_DIRECTORY ${HOST_OUT})
-  set_tests_properties(host.processor.bad_states_change_nothing PROPERTIES
+  set_tests_properties(host.processor.${name} PROPERTIES
     LABELS host
-    TIMEOUT 120
+    TIMEOUT ${timeout}
     FIXTURES_REQUIRED processor_states
     ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
     ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+endfunction()
+
+if(Python3_Interpreter_FOUND)
+  processor_state_table(bad_states_change_nothing make_bad_states.py CheckBadStates.cmake 120)
 endif()
 
 # A damaged size in JUCE's private-data trailer (a bit flip in a project) is harmless: the
@@ -59,34 +66,13 @@ endif()
 # words, projects cut short within the trailer and random ones (a new seed each run, printed;
 # -DSEED=n repeats one) restore the plug-in's own state as if the trailer were intact.
 if(Python3_Interpreter_FOUND)
-  add_test(NAME host.processor.damaged_trailers_restore_the_state
-    COMMAND ${CMAKE_COMMAND} -DHOST=$<TARGET_FILE:QuarzelHost> -DBUNDLE=${QUARZEL} -DPYTHON=${Python3_EXECUTABLE}
-            -DMAKER=${CMAKE_CURRENT_LIST_DIR}/scripts/make_damaged_trailers.py
-            -DEDITED=processor-edited.state -DFRESH=processor-fresh.state -DOUT=${HOST_OUT}/processor-damaged-trailers
-            -P ${CMAKE_CURRENT_LIST_DIR}/scripts/CheckDamagedTrailers.cmake
-    WORKING_DIRECTORY ${HOST_OUT})
-  set_tests_properties(host.processor.damaged_trailers_restore_the_state PROPERTIES
-    LABELS host
-    TIMEOUT 300
-    FIXTURES_REQUIRED processor_states
-    ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
-    ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+  processor_state_table(damaged_trailers_restore_the_state make_damaged_trailers.py CheckDamagedTrailers.cmake 300)
 
   # Private data crafted to crash, stall or exhaust a reader that trusts its counts (deep
   # nesting, counts of 2^31 - 1) is ignored: the plug-in's own state restores, at once (the
   # timeout fails a stall).
-  add_test(NAME host.processor.crafted_private_data_restores_the_state
-    COMMAND ${CMAKE_COMMAND} -DHOST=$<TARGET_FILE:QuarzelHost> -DBUNDLE=${QUARZEL} -DPYTHON=${Python3_EXECUTABLE}
-            -DMAKER=${CMAKE_CURRENT_LIST_DIR}/scripts/make_crafted_private_data.py -DMINIMUM=4
-            -DEDITED=processor-edited.state -DFRESH=processor-fresh.state -DOUT=${HOST_OUT}/processor-crafted-private-data
-            -P ${CMAKE_CURRENT_LIST_DIR}/scripts/CheckDamagedTrailers.cmake
-    WORKING_DIRECTORY ${HOST_OUT})
-  set_tests_properties(host.processor.crafted_private_data_restores_the_state PROPERTIES
-    LABELS host
-    TIMEOUT 60
-    FIXTURES_REQUIRED processor_states
-    ENVIRONMENT "HOME=${HOST_HOME};XDG_CONFIG_HOME=${HOST_HOME}/.config;XDG_DOCUMENTS_DIR=${HOST_HOME}/Documents;QUARZEL_DISABLE_WEB_FETCH=1"
-    ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+  processor_state_table(crafted_private_data_restores_the_state make_crafted_private_data.py
+    CheckDamagedTrailers.cmake 60 -DMINIMUM=4)
 
   # The settings file in a home of its own: a pipe at its path and a file that unpacks to far
   # more than any settings are set aside, and the instance starts at once.

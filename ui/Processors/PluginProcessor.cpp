@@ -323,21 +323,24 @@ void PluginProcessor::randomize()
 
 void PluginProcessor::undo()
 {
-    const std::lock_guard<std::recursive_mutex> lock(undoLock);
-    if (!undoManager.canUndo())
-        return;
-    applyingHistory = true;
-    undoManager.undo();
-    applyingHistory = false;
+    stepThroughHistory(false);
 }
 
 void PluginProcessor::redo()
 {
+    stepThroughHistory(true);
+}
+
+void PluginProcessor::stepThroughHistory(bool forward)
+{
     const std::lock_guard<std::recursive_mutex> lock(undoLock);
-    if (!undoManager.canRedo())
+    if (!(forward ? undoManager.canRedo() : undoManager.canUndo()))
         return;
     applyingHistory = true;
-    undoManager.redo();
+    if (forward)
+        undoManager.redo();
+    else
+        undoManager.undo();
     applyingHistory = false;
 }
 

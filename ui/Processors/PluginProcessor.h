@@ -170,6 +170,8 @@ private:
     // most DSPKernel::maximumFrames.
     void renderEventBlock(juce::AudioBuffer<float>& buffer, unsigned long start, unsigned long end);
     juce::RangedAudioParameter* hostParameter(int index);
+    // One undo (false) or redo (true) step, its values set exactly.
+    void stepThroughHistory(bool forward);
     // The state a tree stands for: one child per host parameter, in host order, holding the
     // tree's value for it made legal (its default when the tree has none, or no number).
     // Children the plug-in does not know, repeated ids and other properties are left out.

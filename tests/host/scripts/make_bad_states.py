@@ -62,12 +62,26 @@ def split_component(component):
     return component[:start], component[start:]
 
 
+class HostState:
+    """A state QuarzelHost saved, whose plug-in component bytes are replaced for each output."""
+
+    def __init__(self, good_path, folder):
+        self.document = ET.fromstring(unwrap(open(good_path, "rb").read()))
+        self.element = self.document.find("IComponent")
+        self.component = juce_base64_decode(self.element.text.strip())
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+
+    def write(self, name, component):
+        self.element.text = juce_base64_encode(component)
+        text = '<?xml version="1.0" encoding="UTF-8"?>\n\n' + ET.tostring(self.document, encoding="unicode") + "\n"
+        with open(os.path.join(self.folder, name + ".state"), "wb") as out:
+            out.write(wrap(text))
+
+
 def main():
-    good_path, folder = sys.argv[1], sys.argv[2]
-    document = ET.fromstring(unwrap(open(good_path, "rb").read()))
-    component_element = document.find("IComponent")
-    component = juce_base64_decode(component_element.text.strip())
-    processor, private = split_component(component)
+    state = HostState(sys.argv[1], sys.argv[2])
+    processor, private = split_component(state.component)
     processor_xml = unwrap(processor)
 
     rng = random.Random(99)
@@ -81,12 +95,8 @@ def main():
         "not-xml": wrap("this is no XML document at all <<<"),
         "empty": b"",
     }
-    os.makedirs(folder, exist_ok=True)
     for name, body in variants.items():
-        component_element.text = juce_base64_encode(body + private)
-        text = '<?xml version="1.0" encoding="UTF-8"?>\n\n' + ET.tostring(document, encoding="unicode") + "\n"
-        with open(os.path.join(folder, name + ".state"), "wb") as out:
-            out.write(wrap(text))
+        state.write(name, body + private)
 
 
 if __name__ == "__main__":

@@ -13,10 +13,9 @@ state is written too, unchanged, as "intact.state".
 import os
 import struct
 import sys
-import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_bad_states import PRIVATE, juce_base64_decode, juce_base64_encode, split_component, unwrap, wrap  # noqa: E402
+from make_bad_states import PRIVATE, HostState, split_component  # noqa: E402
 
 NAME = b"JUCEPrivateData\0"
 MARKER_ARRAY = 7
@@ -48,11 +47,8 @@ def nested_arrays(depth):
 
 
 def main():
-    good_path, folder = sys.argv[1], sys.argv[2]
-    document = ET.fromstring(unwrap(open(good_path, "rb").read()))
-    component_element = document.find("IComponent")
-    component = juce_base64_decode(component_element.text.strip())
-    processor, private = split_component(component)
+    state = HostState(sys.argv[1], sys.argv[2])
+    processor, private = split_component(state.component)
     if not private:
         raise SystemExit("the state has no JUCE private data")
 
@@ -66,17 +62,9 @@ def main():
     }
     assert len(trees["property-count"]) == 21
 
-    os.makedirs(folder, exist_ok=True)
-
-    def write(name, body):
-        component_element.text = juce_base64_encode(body)
-        text = '<?xml version="1.0" encoding="UTF-8"?>\n\n' + ET.tostring(document, encoding="unicode") + "\n"
-        with open(os.path.join(folder, name + ".state"), "wb") as out:
-            out.write(wrap(text))
-
-    write("intact", component)
+    state.write("intact", state.component)
     for name, tree in trees.items():
-        write(name, processor + struct.pack("<q", 0) + tree + struct.pack("<q", len(tree)) + PRIVATE)
+        state.write(name, processor + struct.pack("<q", 0) + tree + struct.pack("<q", len(tree)) + PRIVATE)
 
 
 if __name__ == "__main__":

@@ -16,19 +16,16 @@ import os
 import random
 import struct
 import sys
-import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_bad_states import PRIVATE, juce_base64_decode, juce_base64_encode, split_component, unwrap, wrap  # noqa: E402
+from make_bad_states import PRIVATE, HostState, split_component  # noqa: E402
 
 
 def main():
-    good_path, folder = sys.argv[1], sys.argv[2]
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else random.SystemRandom().randrange(1 << 32)
     print("seed", seed)
-    document = ET.fromstring(unwrap(open(good_path, "rb").read()))
-    component_element = document.find("IComponent")
-    component = juce_base64_decode(component_element.text.strip())
+    state = HostState(sys.argv[1], sys.argv[2])
+    component = state.component
     if not component.endswith(PRIVATE):
         raise SystemExit("the state has no JUCE private data")
     at = len(component) - len(PRIVATE) - 8
@@ -73,14 +70,7 @@ def main():
 
     processor_size = len(split_component(component)[0])
 
-    os.makedirs(folder, exist_ok=True)
-
-    def write(name, body):
-        component_element.text = juce_base64_encode(body)
-        text = '<?xml version="1.0" encoding="UTF-8"?>\n\n' + ET.tostring(document, encoding="unicode") + "\n"
-        with open(os.path.join(folder, name + ".state"), "wb") as out:
-            out.write(wrap(text))
-
+    write = state.write
     write("intact", component)
     for name, value in sizes.items():
         assert value != size
