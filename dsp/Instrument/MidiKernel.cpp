@@ -163,7 +163,7 @@ void MidiKernel::handleMIDIEvent(const unsigned char* bytes, std::size_t length,
 
 bool MidiKernel::takeDroppedNote(int channel, unsigned char note)
 {
-    const auto bit = static_cast<std::size_t>(channel) * 128 + note;
+    const auto bit = droppedBit(channel, note);
     if (!droppedNotes.test(bit))
         return false;
     droppedNotes.reset(bit);
@@ -218,12 +218,12 @@ void MidiKernel::handleNoteOn(int channel, unsigned char note, unsigned char vel
         // A key struck again while held on its channel keeps its note, and its note-off still
         // ends it.
         if (!isHeldOnChannel(channel, note))
-            droppedNotes.set(static_cast<std::size_t>(channel) * 128 + note);
+            droppedNotes.set(droppedBit(channel, note));
         return;
     }
     else
     {
-        droppedNotes.reset(static_cast<std::size_t>(channel) * 128 + note);
+        droppedNotes.reset(droppedBit(channel, note));
         heldNotes.addNote(note, velocity, static_cast<uint32_t>(channel), 0);
         didAddNote(noteTime);
     }

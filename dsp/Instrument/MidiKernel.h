@@ -81,6 +81,7 @@ private:
     void resetControllers(int channel);
     // True (and forgotten) when the note's start on that channel was dropped during a bypass.
     bool takeDroppedNote(int channel, unsigned char note);
+    static std::size_t droppedBit(int channel, unsigned char note) { return static_cast<std::size_t>(channel) * 128 + note; }
     bool isHeldOnChannel(int channel, unsigned char note) const;
 
     bool bypassed = false;

@@ -47,7 +47,7 @@ private:
 float valueItHolds(const juce::AudioProcessorParameter& p, float random)
 {
     const int steps = p.getNumSteps();
-    if (p.isDiscrete() && steps > 1 && steps < 0x7fffffff)
+    if (p.isDiscrete() && steps > 1)
         return (float)std::round(random * (float)(steps - 1)) / (float)(steps - 1);
     return (float)std::round(random * 1000.0f) / 1000.0f;
 }

@@ -45,16 +45,8 @@ namespace
 juce::StringArray linesOf(const juce::String& text)
 {
     juce::StringArray lines;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        const auto start = p;
-        while (!p.isEmpty() && *p != '\n')
-            ++p;
-        if (p != start)
-            lines.add(juce::String(start, p));
-        if (!p.isEmpty())
-            ++p;
-    }
+    lines.addTokens(text, "\n", "");
+    lines.removeEmptyStrings(false);
     return lines;
 }
 } // namespace
