@@ -5,8 +5,8 @@
 //
 // Opens the settings file, makes the file READY, waits until the file START exists, then
 // COUNT times stars "FOLDER/STAR <n>": the list it last read with the new line added is saved,
-// then the list is read again. Exit code 0 when done, 1 when READY cannot be made, 2 for a
-// wrong command line.
+// then the list is read again, and it pauses as between two quick clicks. Exit code 0 when
+// done, 1 when READY cannot be made, 2 for a wrong command line.
 
 #include <iostream>
 
@@ -16,6 +16,8 @@
 
 namespace
 {
+constexpr int clickPauseMs = 50;
+
 juce::StringArray linesOf(const juce::String& text)
 {
     juce::StringArray lines;
@@ -56,6 +58,9 @@ int main(int argc, char* argv[])
                 favourites.add(folder + "/STAR " + juce::String(n));
                 properties.saveFavoritePresets(favourites.joinIntoString("\n") + "\n");
                 favourites = linesOf(properties.retrieveFavoritePresets());
+                // Writers that never pause would keep the lock busy for longer than any instance
+                // waits for it.
+                juce::Thread::sleep(clickPauseMs);
             }
         }
         else

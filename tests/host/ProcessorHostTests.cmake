@@ -75,10 +75,11 @@ if(Python3_Interpreter_FOUND)
     CheckDamagedTrailers.cmake 60 -DMINIMUM=4)
 
   # The settings file in a home of its own: a pipe at its path and a file that unpacks to far
-  # more than any settings are set aside, and the instance starts at once.
+  # more than any settings are set aside, and the instance starts at once; a lock on it that
+  # cannot be had keeps nothing waiting.
   add_test(NAME host.processor.settings_file_guards
     COMMAND ${CMAKE_COMMAND} -DHOST=$<TARGET_FILE:QuarzelHost> -DBUNDLE=${QUARZEL} -DPYTHON=${Python3_EXECUTABLE}
-            -DHOME=${CMAKE_BINARY_DIR}/test-home-settings
+            -DNO_RECORD_LOCKS=$<TARGET_FILE:quarzel_no_record_locks> -DHOME=${CMAKE_BINARY_DIR}/test-home-settings
             -P ${CMAKE_CURRENT_LIST_DIR}/scripts/CheckSettingsGuards.cmake
     WORKING_DIRECTORY ${HOST_OUT})
   set_tests_properties(host.processor.settings_file_guards PROPERTIES

@@ -1,42 +1,100 @@
 #include "Processors/AppProperties.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "Processors/SettingsFileReader.h"
 
-// Held around every read-modify-write of the settings file.
+// Held around every read-modify-write of the settings file when it can be had within
+// lockWait: a plug-in never keeps its host waiting on a file. Without it the file is read,
+// merged and written all the same, as it was before there was a lock; the write is atomic, so
+// at worst one save misses a change another instance made at that very moment.
 class AppProperties::FileLock
 {
 public:
-    // The framework puts the lock file of a name that is an absolute path at that path: here
-    // beside the settings file, so each user and each settings folder has a lock of its own.
-    explicit FileLock(const juce::File& settings) : inProcess(mutex()), betweenProcesses(settings.getFullPathName() + ".lock")
+    explicit FileLock(const juce::File& settings)
     {
-        // Waits as long as it takes: another process holds it for the milliseconds of one
-        // read-modify-write, and a process that ends releases it.
-        locked = betweenProcesses.enter(-1);
+        const auto deadline = std::chrono::steady_clock::now() + lockWait;
+        inProcess = retryUntil(deadline, [] { return mutex().try_lock() ? Try::done : Try::busy; });
+        if (inProcess)
+            lockFile(settings.getSiblingFile(settings.getFileName() + ".lock"), deadline);
     }
     ~FileLock()
     {
-        if (locked)
-            betweenProcesses.exit();
+        // Closing the file releases its lock.
+        if (fd >= 0)
+            ::close(fd);
+        if (inProcess)
+            mutex().unlock();
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
 private:
+    enum class Try
+    {
+        done,
+        busy,   // held by someone else: worth another try
+        failed, // no other try will do better
+    };
+
+    // Tries again after a short pause while the attempt finds the lock busy, until the deadline.
+    template <typename Attempt>
+    static bool retryUntil(std::chrono::steady_clock::time_point deadline, Attempt attempt)
+    {
+        for (;;)
+        {
+            const auto result = attempt();
+            if (result != Try::busy)
+                return result == Try::done;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(5), deadline - now));
+        }
+    }
+
+    // The lock between processes does not keep instances of one process apart, and closing
+    // any handle of its file releases it for the whole process: one holder at a time here.
     static std::mutex& mutex()
     {
         static std::mutex instances;
         return instances;
     }
-    // The lock between processes does not keep instances of one process apart, and closing
-    // any handle of its file releases it for the whole process: one holder at a time here.
-    std::lock_guard<std::mutex> inProcess;
-    juce::InterProcessLock betweenProcesses;
-    bool locked = false;
+
+    // A record lock on a file beside the settings file, so each user and each settings folder
+    // has a lock of its own. Any failure but another process holding it (no record locks on
+    // this file system, say) ends the try at once.
+    void lockFile(const juce::File& file, std::chrono::steady_clock::time_point deadline)
+    {
+        file.getParentDirectory().createDirectory();
+        const int handle = ::open(file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (handle < 0)
+            return;
+        struct flock region {};
+        region.l_type = F_WRLCK;
+        region.l_whence = SEEK_SET;
+        const bool locked = retryUntil(deadline, [&] {
+            if (::fcntl(handle, F_SETLK, &region) == 0)
+                return Try::done;
+            return errno == EACCES || errno == EAGAIN || errno == EINTR ? Try::busy : Try::failed;
+        });
+        if (locked)
+            fd = handle;
+        else
+            ::close(handle);
+    }
+
+    bool inProcess = false;
+    int fd = -1;
 };
 
 namespace

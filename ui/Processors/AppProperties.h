@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -9,9 +10,10 @@
 // entry written at every start. Message thread only.
 //
 // Instances in this and other processes write the file in turns: each read-modify-write of it
-// holds an inter-process lock (a file beside the settings file) and, within this process, a
-// mutex. A write goes to a temporary file that then replaces the settings file, so a reader
-// sees the old file or the new one whole.
+// holds a record lock on a file beside the settings file and, within this process, a mutex,
+// when it can have both within lockWait; otherwise it goes ahead without them. A write goes to
+// a temporary file that then replaces the settings file, so a reader sees the old file or the
+// new one whole.
 class AppProperties
 {
 public:
@@ -20,6 +22,8 @@ public:
     static constexpr const char* fileSuffix = ".settings";
     static constexpr const char* startUpKey = "Product";
     static constexpr const char* favoritesKey = "FavoritePresets";
+    // The longest wait for the file's lock: ample for another instance's read-modify-write.
+    static constexpr std::chrono::milliseconds lockWait{500};
 
     // Opens (or creates) the file and writes the start-up entry. A file that cannot be read
     // whole (see SettingsFileReader: damaged, too large, not a regular file) is first moved

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "Preset/PresetFileReader.h"
@@ -305,9 +306,12 @@ void PluginProcessor::parameterChanged(const juce::String& id, float value)
 
 void PluginProcessor::randomize()
 {
-    const std::lock_guard<std::recursive_mutex> lock(undoLock);
-    undoManager.beginNewTransaction();
+    {
+        const std::lock_guard<std::recursive_mutex> lock(undoLock);
+        undoManager.beginNewTransaction();
+    }
     const auto values = kernel->randomize();
+    // The host hears of each value with no lock of ours held.
     for (const auto& [p, value] : values)
     {
         auto* parameter = dynamic_cast<HostParameter*>(parameters.getParameter(juce::String(p->name)));
@@ -318,6 +322,7 @@ void PluginProcessor::randomize()
     }
     // The value tree takes parameter changes on its own timer; take them now, so they all land
     // in the transaction opened above.
+    const std::lock_guard<std::recursive_mutex> lock(undoLock);
     parameters.copyState();
 }
 
@@ -333,15 +338,65 @@ void PluginProcessor::redo()
 
 void PluginProcessor::stepThroughHistory(bool forward)
 {
-    const std::lock_guard<std::recursive_mutex> lock(undoLock);
-    if (!(forward ? undoManager.canRedo() : undoManager.canUndo()))
+    changeTree([this, forward] {
+        if (forward && undoManager.canRedo())
+            undoManager.redo();
+        else if (!forward && undoManager.canUndo())
+            undoManager.undo();
+    });
+}
+
+template <typename Change>
+void PluginProcessor::changeTree(Change&& change)
+{
+    std::vector<TreeChange> changes;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(undoLock);
+        // Ends the collection however the change ends.
+        struct Collecting
+        {
+            Collecting(PluginProcessor& p, std::vector<TreeChange>& target) : processor(p)
+            {
+                processor.treeChanges = &target;
+                processor.treeChangeThread = std::this_thread::get_id();
+            }
+            ~Collecting()
+            {
+                processor.treeChangeThread = std::thread::id();
+                processor.treeChanges = nullptr;
+            }
+            PluginProcessor& processor;
+        } collecting(*this, changes);
+        change();
+    }
+    setTreeValues(changes);
+}
+
+void PluginProcessor::takeTreeValue(const juce::ValueTree& child)
+{
+    auto* parameter = dynamic_cast<HostParameter*>(parameters.getParameter(child["id"].toString()));
+    float value = 0.0f;
+    if (parameter == nullptr || !numberOf(child["value"], value))
         return;
-    applyingHistory = true;
-    if (forward)
-        undoManager.redo();
-    else
-        undoManager.undo();
-    applyingHistory = false;
+    // A value the framework's adapter holds already is an echo of the parameter's own.
+    auto* adapterValue = parameters.getRawParameterValue(parameter->paramID);
+    const float before = adapterValue->load();
+    if (before == value)
+        return;
+    treeChanges->push_back({parameter, value, before});
+    // The framework's listener, next in line, finds the value in place and leaves the
+    // parameter, and so the host, alone.
+    adapterValue->store(value);
+}
+
+void PluginProcessor::setTreeValues(const std::vector<TreeChange>& changes)
+{
+    for (const auto& change : changes)
+    {
+        // The adapter takes the change as it takes any parameter's, and tells its listeners.
+        parameters.getRawParameterValue(change.parameter->paramID)->store(change.adapterValue);
+        change.parameter->setPlainValueNotifyingHost(change.value);
+    }
 }
 
 bool PluginProcessor::canUndo()
@@ -367,33 +422,36 @@ void PluginProcessor::beginUndoTransaction()
 
 void PluginProcessor::replaceTreeState(juce::ValueTree state)
 {
-    const std::lock_guard<std::recursive_mutex> lock(undoLock);
     const bool wasEnabled = queueEnabled;
     queueEnabled = false;
     kernel->requestClear();
     const auto legal = legalState(state);
-    // Each parameter takes its value exactly first; the framework's replace then finds every
-    // value already in place, instead of passing it through the host's normalised steps.
+    // Each parameter takes its value exactly first, and the host hears of it with no lock of
+    // ours held; the framework's replace then finds every value in place, instead of passing it
+    // through the host's normalised steps.
     for (const auto& child : legal)
         if (auto* parameter = dynamic_cast<HostParameter*>(parameters.getParameter(child["id"].toString())))
             parameter->setPlainValueNotifyingHost(static_cast<float>(child["value"]));
-    // The replace finds every value in place, so it records no step, and clears the history
-    // under the tree's own lock, which the framework's timer holds while it records steps.
-    parameters.replaceState(legal);
-    parameters.copyState();
+    // The replace records no step, and clears the history under the tree's own lock, which the
+    // framework's timer holds while it records steps. A value changed meanwhile is set again.
+    changeTree([this, &legal] {
+        parameters.replaceState(legal);
+        parameters.copyState();
+    });
     queueEnabled = wasEnabled;
 }
 
 void PluginProcessor::TreeValueListener::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (!processor.applyingHistory || property.toString() != "value")
-        return;
-    auto* parameter = dynamic_cast<HostParameter*>(processor.parameters.getParameter(tree["id"].toString()));
-    float value = 0.0f;
-    if (parameter == nullptr || !numberOf(tree["value"], value))
-        return;
-    if (parameter->legalValue(value) != parameter->get())
-        parameter->setPlainValueNotifyingHost(value);
+    if (processor.treeChangeThread == std::this_thread::get_id() && property.toString() == "value")
+        processor.takeTreeValue(tree);
+}
+
+void PluginProcessor::TreeValueListener::valueTreeRedirected(juce::ValueTree& tree)
+{
+    if (processor.treeChangeThread == std::this_thread::get_id())
+        for (const auto& child : tree)
+            processor.takeTreeValue(child);
 }
 
 juce::ValueTree PluginProcessor::legalState(const juce::ValueTree& state) const

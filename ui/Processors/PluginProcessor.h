@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -172,6 +173,23 @@ private:
     juce::RangedAudioParameter* hostParameter(int index);
     // One undo (false) or redo (true) step, its values set exactly.
     void stepThroughHistory(bool forward);
+
+    // A parameter value a change of the tree made under undoLock, and the value the
+    // framework's adapter held for the parameter before.
+    struct TreeChange
+    {
+        HostParameter* parameter;
+        float value;
+        float adapterValue;
+    };
+    // Runs `change`, which writes the tree, under undoLock, then sets the parameters it changed,
+    // exactly, with the lock released: the host hears of them only then, and may call in.
+    template <typename Change>
+    void changeTree(Change&& change);
+    // Takes a child's value into the change under way, where the framework would change its
+    // parameter.
+    void takeTreeValue(const juce::ValueTree& child);
+    void setTreeValues(const std::vector<TreeChange>& changes);
     // The state a tree stands for: one child per host parameter, in host order, holding the
     // tree's value for it made legal (its default when the tree has none, or no number).
     // Children the plug-in does not know, repeated ids and other properties are left out.
@@ -185,20 +203,25 @@ private:
     // The host parameters in engine order.
     std::vector<HostParameter*> hostParameters;
 
-    // A value an undo or redo step gives the tree reaches the parameter exactly; the framework
-    // alone would pass it through the normalised steps. Every other change of the tree is the
-    // echo of a parameter's own change, which a host may already have overtaken: it is ignored.
+    // A value an undo or redo step (or a restore) gives the tree reaches the parameter exactly;
+    // the framework alone would pass it through the normalised steps. Every other change of the
+    // tree is the echo of a parameter's own change, which a host may already have overtaken: it
+    // is ignored. Called before the framework's own listener of the tree, added earlier.
     struct TreeValueListener : juce::ValueTree::Listener
     {
         explicit TreeValueListener(PluginProcessor& owner) : processor(owner) {}
         void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+        void valueTreeRedirected(juce::ValueTree& tree) override;
         PluginProcessor& processor;
     };
     TreeValueListener treeValueListener{*this};
     // Held while the undo history is used or cleared: undo, redo, new steps, state restores.
+    // Never held while the host is called: a host may hold a lock of its own around the state
+    // calls that take this one.
     std::recursive_mutex undoLock;
-    // True while undo or redo writes the tree (under undoLock).
-    std::atomic<bool> applyingHistory{false};
+    // The thread changing the tree in changeTree, and where the values go (read only by it).
+    std::atomic<std::thread::id> treeChangeThread{};
+    std::vector<TreeChange>* treeChanges = nullptr;
     // The messages of the event block being collected; capacity reserved up front.
     std::vector<juce::MidiMessage> eventMessages;
     // Swapped with the host's MIDI buffer after each block, so neither side frees memory.

@@ -722,3 +722,100 @@ TEST(AppProperties, ProcessesStarringAtOnceAllKeepTheirStars)
     EXPECT_TRUE(lost.isEmpty()) << lost.size() << " lost, among them: " << lost.joinIntoString("|").substring(0, 200);
     EXPECT_EQ(stored.size(), processes * stars);
 }
+
+namespace
+{
+// The settings file's lock as another process holds it: a frozen host, a backup or sync tool.
+class LockHeldElsewhere
+{
+public:
+    explicit LockHeldElsewhere(const juce::File& settings)
+    {
+        settings.getParentDirectory().createDirectory();
+        fd = ::open((settings.getFullPathName() + ".lock").toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        struct flock region {};
+        region.l_type = F_WRLCK;
+        region.l_whence = SEEK_SET;
+        held = fd >= 0 && ::fcntl(fd, F_SETLK, &region) == 0;
+    }
+    ~LockHeldElsewhere()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    LockHeldElsewhere(const LockHeldElsewhere&) = delete;
+    LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
+
+    bool held = false;
+
+private:
+    int fd = -1;
+};
+
+// The number after `key` and a space on a line of `output`, or -1.
+double stepMilliseconds(const juce::String& output, const juce::String& key)
+{
+    for (const auto& line : juce::StringArray::fromLines(output))
+        if (line.startsWith(key + " "))
+            return line.fromFirstOccurrenceOf(" ", false, false).getDoubleValue();
+    return -1.0;
+}
+} // namespace
+
+// A plug-in instance in a process of its own, while its settings file cannot be locked: it is
+// created, saves a star and closes without waiting for the lock, and the star is written.
+TEST(AppProperties, AnInstanceNeverWaitsForALockItCannotHave)
+{
+    struct Case
+    {
+        const char* name;
+        bool lockHeldElsewhere;
+        bool recordLocksFail;
+    };
+    const Case cases[] = {
+        {"lock held by another process", true, false},
+        {"record locks fail (ENOLCK)", false, true},
+    };
+    // Far beyond the lock's wait, far below the lock being held for the whole case: a step that
+    // waits for the lock ends only when the case gives up.
+    constexpr double stepLimitMs = 10000.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryHome home;
+        const auto settings = AppProperties::getSettingsFile();
+        std::optional<LockHeldElsewhere> lock;
+        if (c.lockHeldElsewhere)
+        {
+            lock.emplace(settings);
+            ASSERT_TRUE(lock->held);
+        }
+        juce::StringArray command;
+        if (c.recordLocksFail)
+            command.addArray({"env", juce::String("LD_PRELOAD=") + QUARZEL_NO_RECORD_LOCKS});
+        command.add(QUARZEL_PLUGIN_INSTANCE);
+
+        juce::ChildProcess instance;
+        ASSERT_TRUE(instance.start(command, juce::ChildProcess::wantStdOut)) << command.joinIntoString(" ");
+        if (!instance.waitForProcessToFinish(60000))
+        {
+            instance.kill();
+            ADD_FAILURE() << "the instance still waits after a minute; it printed:\n" << instance.readAllProcessOutput();
+            continue;
+        }
+        const auto output = instance.readAllProcessOutput();
+        EXPECT_EQ(instance.getExitCode(), 0u) << output;
+        EXPECT_TRUE(output.contains(c.recordLocksFail ? "record locks: no" : "record locks: yes")) << output;
+        for (const auto* step : {"created", "saved", "closed"})
+        {
+            const auto ms = stepMilliseconds(output, step);
+            EXPECT_GE(ms, 0.0) << step << " missing:\n" << output;
+            EXPECT_LT(ms, stepLimitMs) << step;
+        }
+        const auto starred = output.fromFirstOccurrenceOf("starred ", false, false).upToFirstOccurrenceOf("\n", false, false);
+        ASSERT_TRUE(starred.isNotEmpty()) << output;
+        juce::StringArray stored;
+        stored.addTokens(storedFavourites(), "\n", "");
+        EXPECT_TRUE(stored.contains(starred)) << storedFavourites();
+    }
+}

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 
 #include "AllocationGuard.h"
@@ -576,4 +578,129 @@ TEST(UndoHistory, StateRestoresOnTheHostsThreadWhileTheEditorRecordsSteps)
     EXPECT_EQ(plainValue(*processor, "FmAmount"), 20.0f);
     processor->redo();
     EXPECT_EQ(plainValue(*processor, "FmAmount"), 40.0f);
+}
+
+namespace
+{
+// A host that serialises its calls into the plug-in with a lock of its own takes that lock in
+// its edit handler, and holds it while another of its threads asks for the state. The stand-in:
+// the first edit the plug-in reports asks for the state on another thread and waits for it,
+// with a limit.
+struct HostAskingForTheStateInItsEditHandler : juce::AudioProcessorListener
+{
+    explicit HostAskingForTheStateInItsEditHandler(PluginProcessor& p) : processor(p) {}
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+    {
+        told.emplace_back(index, value);
+        if (asked)
+            return;
+        asked = true;
+        state = std::async(std::launch::async, [this] { return saveState(processor); });
+        stateCameBack = state.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    // The value the host was told last for a parameter, or -1.
+    float lastTold(const juce::RangedAudioParameter& parameter) const
+    {
+        for (auto it = told.rbegin(); it != told.rend(); ++it)
+            if (it->first == parameter.getParameterIndex())
+                return it->second;
+        return -1.0f;
+    }
+
+    PluginProcessor& processor;
+    std::vector<std::pair<int, float>> told;
+    bool asked = false;
+    bool stateCameBack = false;
+    std::future<juce::MemoryBlock> state;
+};
+
+struct HostCallCase
+{
+    const char* name;
+    void (*prepare)(KivoProcessor&, ParameterEdit&);
+    void (*act)(KivoProcessor&);
+    // What the plug-in then holds, and what the host was told.
+    void (*check)(KivoProcessor&, const HostAskingForTheStateInItsEditHandler&);
+};
+
+void editTwice(KivoProcessor&, ParameterEdit& edit)
+{
+    edit.setPlainValue(20.0f);
+    edit.setPlainValue(40.0f);
+}
+
+void expectFmAmountTold(KivoProcessor& processor, const HostAskingForTheStateInItsEditHandler& host, float plain)
+{
+    auto& parameter = hostParameter(processor, "FmAmount");
+    EXPECT_EQ(plainValue(processor, "FmAmount"), plain);
+    EXPECT_EQ(host.lastTold(parameter), parameter.convertTo0to1(plain));
+}
+} // namespace
+
+TEST(HostCalls, TheStateComesBackWhileTheHostHearsOfAChange)
+{
+    const HostCallCase cases[] = {
+        {"undo", editTwice, [](KivoProcessor& p) { p.undo(); },
+         [](KivoProcessor& p, const HostAskingForTheStateInItsEditHandler& host) {
+             expectFmAmountTold(p, host, 20.0f);
+             // The history is whole: the step undone can be redone.
+             p.redo();
+             EXPECT_EQ(plainValue(p, "FmAmount"), 40.0f);
+         }},
+        {"redo",
+         [](KivoProcessor& p, ParameterEdit& edit) {
+             editTwice(p, edit);
+             p.undo();
+         },
+         [](KivoProcessor& p) { p.redo(); },
+         [](KivoProcessor& p, const HostAskingForTheStateInItsEditHandler& host) {
+             expectFmAmountTold(p, host, 40.0f);
+             p.undo();
+             EXPECT_EQ(plainValue(p, "FmAmount"), 20.0f);
+         }},
+        {"randomise", [](KivoProcessor&, ParameterEdit&) {}, [](KivoProcessor& p) { p.randomize(); },
+         [](KivoProcessor& p, const HostAskingForTheStateInItsEditHandler& host) {
+             // Every value the host was told is the value the parameter holds.
+             for (auto* engineParameter : p.getParameters()->dspParameters)
+             {
+                 auto& parameter = hostParameter(p, juce::String(engineParameter->name));
+                 if (const float told = host.lastTold(parameter); told >= 0.0f)
+                 {
+                     EXPECT_EQ(told, parameter.getValue()) << engineParameter->name;
+                 }
+             }
+             // Still one step.
+             p.undo();
+             EXPECT_FALSE(p.canUndo());
+         }},
+        {"preset load", [](KivoProcessor&, ParameterEdit&) {},
+         [](KivoProcessor& p) { ASSERT_TRUE(p.presetManager->setPreset("Pulse Bass", true)); },
+         [](KivoProcessor& p, const HostAskingForTheStateInItsEditHandler&) {
+             std::lock_guard<std::recursive_mutex> lock(p.presetManager->presetsLock);
+             ASSERT_NE(p.presetManager->currentPreset, nullptr);
+             EXPECT_EQ(p.presetManager->currentPreset->name, "PULSE BASS");
+         }},
+    };
+    TemporaryHome home;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto processor = makeProcessor();
+        ParameterEdit edit;
+        ASSERT_TRUE(edit.bind(processor->parameters, "FmAmount"));
+        c.prepare(*processor, edit);
+
+        HostAskingForTheStateInItsEditHandler host(*processor);
+        processor->addListener(&host);
+        c.act(*processor);
+        processor->removeListener(&host);
+
+        ASSERT_TRUE(host.asked) << "the host was told of no change";
+        EXPECT_TRUE(host.stateCameBack) << "the state waited for the edit's end";
+        EXPECT_GT(host.state.get().getSize(), 0u);
+        c.check(*processor, host);
+    }
 }
