@@ -16,7 +16,7 @@
 
 namespace
 {
-constexpr int clickPauseMs = 50;
+constexpr int clickPauseMs = 200;
 
 juce::StringArray linesOf(const juce::String& text)
 {

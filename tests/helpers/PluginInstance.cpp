@@ -5,12 +5,15 @@
 //   quarzel_plugin_instance
 //
 // Prints "record locks: yes" or "no" (whether this process can lock any file), then
-// "created", "saved" and "closed", each with the step's milliseconds, and "starred" with the
-// favourite's line. Exit code 0 when done, 1 when the instance has no current preset.
+// "created", "saved" and "closed", each with the step's milliseconds, "starred" with the
+// favourite's line and, where a library that takes record locks away is preloaded, "lock
+// attempts" with the number it saw. Exit code 0 when done, 1 when the instance has no current
+// preset.
 
 #include <iostream>
 #include <memory>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -79,5 +82,8 @@ int main()
     instance.reset();
     std::cout << "closed " << stopwatch.lap() << std::endl;
     std::cout << "starred " << line << std::endl;
+    using Count = int (*)();
+    if (const auto attempts = reinterpret_cast<Count>(dlsym(RTLD_DEFAULT, "quarzel_record_lock_attempts")))
+        std::cout << "lock attempts " << attempts() << std::endl;
     return 0;
 }

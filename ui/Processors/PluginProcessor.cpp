@@ -306,14 +306,18 @@ void PluginProcessor::parameterChanged(const juce::String& id, float value)
 
 void PluginProcessor::randomize()
 {
+    const unsigned since = restoresBegun;
     {
         const std::lock_guard<std::recursive_mutex> lock(undoLock);
         undoManager.beginNewTransaction();
     }
     const auto values = kernel->randomize();
-    // The host hears of each value with no lock of ours held.
+    // The host hears of each value with no lock of ours held. A restore begun meanwhile sets
+    // every value itself.
     for (const auto& [p, value] : values)
     {
+        if (restoresBegun != since)
+            break;
         auto* parameter = dynamic_cast<HostParameter*>(parameters.getParameter(juce::String(p->name)));
         if (parameter == nullptr)
             continue;
@@ -338,7 +342,7 @@ void PluginProcessor::redo()
 
 void PluginProcessor::stepThroughHistory(bool forward)
 {
-    changeTree([this, forward] {
+    changeTree(TreeChangeKind::history, restoresBegun, [this, forward] {
         if (forward && undoManager.canRedo())
             undoManager.redo();
         else if (!forward && undoManager.canUndo())
@@ -347,29 +351,45 @@ void PluginProcessor::stepThroughHistory(bool forward)
 }
 
 template <typename Change>
-void PluginProcessor::changeTree(Change&& change)
+void PluginProcessor::changeTree(TreeChangeKind kind, unsigned since, Change&& change)
 {
     std::vector<TreeChange> changes;
     {
         const std::lock_guard<std::recursive_mutex> lock(undoLock);
+        if (restoresBegun != since)
+            return;
         // Ends the collection however the change ends.
         struct Collecting
         {
-            Collecting(PluginProcessor& p, std::vector<TreeChange>& target) : processor(p)
+            Collecting(PluginProcessor& p, TreeChangeKind kind, std::vector<TreeChange>& target)
+                : processor(p), changes(target)
             {
-                processor.treeChanges = &target;
+                processor.treeChanges = &changes;
+                processor.treeChangeKind = kind;
                 processor.treeChangeThread = std::this_thread::get_id();
             }
             ~Collecting()
             {
                 processor.treeChangeThread = std::thread::id();
                 processor.treeChanges = nullptr;
+                // Every adapter as it was: outside the lock the parameters, their adapters and
+                // the kernel agree until each value is set.
+                for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+                    processor.parameters.getRawParameterValue(it->parameter->paramID)->store(it->adapterValue);
             }
             PluginProcessor& processor;
-        } collecting(*this, changes);
+            std::vector<TreeChange>& changes;
+        } collecting(*this, kind, changes);
         change();
     }
-    setTreeValues(changes);
+    // With the lock released: the host hears of each value now, and may call in. A restore
+    // begun meanwhile sets every value itself.
+    for (const auto& taken : changes)
+    {
+        if (restoresBegun != since)
+            break;
+        taken.parameter->setPlainValueNotifyingHost(taken.value);
+    }
 }
 
 void PluginProcessor::takeTreeValue(const juce::ValueTree& child)
@@ -378,25 +398,16 @@ void PluginProcessor::takeTreeValue(const juce::ValueTree& child)
     float value = 0.0f;
     if (parameter == nullptr || !numberOf(child["value"], value))
         return;
-    // A value the framework's adapter holds already is an echo of the parameter's own.
+    // A value the framework's adapter holds already asks nothing of the parameter.
     auto* adapterValue = parameters.getRawParameterValue(parameter->paramID);
     const float before = adapterValue->load();
     if (before == value)
         return;
     treeChanges->push_back({parameter, value, before});
     // The framework's listener, next in line, finds the value in place and leaves the
-    // parameter, and so the host, alone.
+    // parameter, and so the host, alone. (Only a change another thread makes to this very
+    // parameter in between, host automation at that instant, still reaches it.)
     adapterValue->store(value);
-}
-
-void PluginProcessor::setTreeValues(const std::vector<TreeChange>& changes)
-{
-    for (const auto& change : changes)
-    {
-        // The adapter takes the change as it takes any parameter's, and tells its listeners.
-        parameters.getRawParameterValue(change.parameter->paramID)->store(change.adapterValue);
-        change.parameter->setPlainValueNotifyingHost(change.value);
-    }
 }
 
 bool PluginProcessor::canUndo()
@@ -422,34 +433,50 @@ void PluginProcessor::beginUndoTransaction()
 
 void PluginProcessor::replaceTreeState(juce::ValueTree state)
 {
-    const bool wasEnabled = queueEnabled;
-    queueEnabled = false;
+    // Off the message thread JUCE's VST3 client hands a parameter change on to the host later,
+    // from the message thread: a restore there holds the lock throughout, so no undo, redo or
+    // other restore comes between. On the message thread the host hears of each value with no
+    // lock of ours held.
+    std::unique_lock<std::recursive_mutex> throughout(undoLock, std::defer_lock);
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        throughout.lock();
+    const unsigned restore = ++restoresBegun;
+    bool wasEnabled = true;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(undoLock);
+        wasEnabled = queueEnabled;
+        queueEnabled = false;
+    }
     kernel->requestClear();
     const auto legal = legalState(state);
-    // Each parameter takes its value exactly first, and the host hears of it with no lock of
-    // ours held; the framework's replace then finds every value in place, instead of passing it
-    // through the host's normalised steps.
+    // Each parameter takes its value exactly first; the framework's replace then finds every
+    // value in place, instead of passing it through the host's normalised steps. A restore
+    // begun meanwhile sets every value itself.
     for (const auto& child : legal)
+    {
+        if (restoresBegun != restore)
+            break;
         if (auto* parameter = dynamic_cast<HostParameter*>(parameters.getParameter(child["id"].toString())))
             parameter->setPlainValueNotifyingHost(static_cast<float>(child["value"]));
+    }
     // The replace records no step, and clears the history under the tree's own lock, which the
     // framework's timer holds while it records steps. A value changed meanwhile is set again.
-    changeTree([this, &legal] {
-        parameters.replaceState(legal);
-        parameters.copyState();
-    });
+    changeTree(TreeChangeKind::replace, restore, [this, &legal] { parameters.replaceState(legal); });
+    const std::lock_guard<std::recursive_mutex> lock(undoLock);
+    parameters.copyState();
     queueEnabled = wasEnabled;
 }
 
 void PluginProcessor::TreeValueListener::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (processor.treeChangeThread == std::this_thread::get_id() && property.toString() == "value")
+    if (processor.treeChangeThread == std::this_thread::get_id() && processor.treeChangeKind == TreeChangeKind::history &&
+        property.toString() == "value")
         processor.takeTreeValue(tree);
 }
 
 void PluginProcessor::TreeValueListener::valueTreeRedirected(juce::ValueTree& tree)
 {
-    if (processor.treeChangeThread == std::this_thread::get_id())
+    if (processor.treeChangeThread == std::this_thread::get_id() && processor.treeChangeKind == TreeChangeKind::replace)
         for (const auto& child : tree)
             processor.takeTreeValue(child);
 }

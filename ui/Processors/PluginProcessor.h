@@ -154,7 +154,7 @@ public:
     AppProperties appProperties;
     std::vector<std::future<void>> backgroundTasks;
     double startTime = 0.0;
-    bool queueEnabled = true;
+    std::atomic<bool> queueEnabled{true};
     InterfaceMidiQueue interfaceMidi;
 
 protected:
@@ -182,14 +182,21 @@ private:
         float value;
         float adapterValue;
     };
+    // What a change of the tree does, and so which of its writes carry new values: an undo or
+    // redo step writes values, a restore replaces the tree (its flushes write echoes).
+    enum class TreeChangeKind
+    {
+        history,
+        replace
+    };
     // Runs `change`, which writes the tree, under undoLock, then sets the parameters it changed,
     // exactly, with the lock released: the host hears of them only then, and may call in.
+    // Nothing of it happens once a restore has begun after the count `since`.
     template <typename Change>
-    void changeTree(Change&& change);
+    void changeTree(TreeChangeKind kind, unsigned since, Change&& change);
     // Takes a child's value into the change under way, where the framework would change its
     // parameter.
     void takeTreeValue(const juce::ValueTree& child);
-    void setTreeValues(const std::vector<TreeChange>& changes);
     // The state a tree stands for: one child per host parameter, in host order, holding the
     // tree's value for it made legal (its default when the tree has none, or no number).
     // Children the plug-in does not know, repeated ids and other properties are left out.
@@ -217,11 +224,17 @@ private:
     TreeValueListener treeValueListener{*this};
     // Held while the undo history is used or cleared: undo, redo, new steps, state restores.
     // Never held while the host is called: a host may hold a lock of its own around the state
-    // calls that take this one.
+    // calls that take this one. (A restore off the message thread holds it while it sets the
+    // parameters; JUCE's VST3 client tells the host of those later, from the message thread.)
     std::recursive_mutex undoLock;
-    // The thread changing the tree in changeTree, and where the values go (read only by it).
+    // The thread changing the tree in changeTree, what it does and where the values go (the
+    // last two read only by that thread).
     std::atomic<std::thread::id> treeChangeThread{};
+    TreeChangeKind treeChangeKind = TreeChangeKind::history;
     std::vector<TreeChange>* treeChanges = nullptr;
+    // Restores begun (replaceTreeState): values an undo, a redo, randomise or an earlier restore
+    // is still setting give way to a later restore, which sets every value itself.
+    std::atomic<unsigned> restoresBegun{0};
     // The messages of the event block being collected; capacity reserved up front.
     std::vector<juce::MidiMessage> eventMessages;
     // Swapped with the host's MIDI buffer after each block, so neither side frees memory.

@@ -81,6 +81,15 @@ expect_written("lock held elsewhere")
 
 file(REMOVE_RECURSE ${HOME})
 file(MAKE_DIRECTORY ${folder} ${HOME}/Documents)
+# The preloaded library takes record locks away indeed.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_PRELOAD=${NO_RECORD_LOCKS} ${PYTHON} -c [[
+import fcntl, sys
+with open(sys.argv[1], "a") as lock:
+    fcntl.lockf(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+]] "${folder}/probe.lock" RESULT_VARIABLE code OUTPUT_QUIET ERROR_VARIABLE err)
+if(code EQUAL 0 OR NOT err MATCHES "No locks available")
+  message(FATAL_ERROR "the preloaded library left record locks working: ${code} ${err}")
+endif()
 start_instance("no record locks" LD_PRELOAD=${NO_RECORD_LOCKS})
 expect_written("no record locks")
 file(REMOVE_RECURSE ${HOME})

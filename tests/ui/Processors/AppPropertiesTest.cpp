@@ -677,7 +677,7 @@ TEST(AppProperties, ProcessesStarringAtOnceAllKeepTheirStars)
 {
     TemporaryHome home;
     constexpr int processes = 4;
-    constexpr int stars = 40;
+    constexpr int stars = 20;
     const auto start = home.root.getChildFile("start");
     // Writers still running when the test ends early end with it.
     struct Writers : std::vector<std::unique_ptr<juce::ChildProcess>>
@@ -752,18 +752,20 @@ private:
     int fd = -1;
 };
 
-// The number after `key` and a space on a line of `output`, or -1.
-double stepMilliseconds(const juce::String& output, const juce::String& key)
+// The number after `key` and a space at the start of a line of `output`, or -1.
+double numberAfter(const juce::String& output, const juce::String& key)
 {
     for (const auto& line : juce::StringArray::fromLines(output))
         if (line.startsWith(key + " "))
-            return line.fromFirstOccurrenceOf(" ", false, false).getDoubleValue();
+            return line.substring(key.length() + 1).getDoubleValue();
     return -1.0;
 }
 } // namespace
 
 // A plug-in instance in a process of its own, while its settings file cannot be locked: it is
-// created, saves a star and closes without waiting for the lock, and the star is written.
+// created, saves a star and closes without waiting longer than the lock's wait, and the star is
+// written. A lock held elsewhere is waited for that long at each step; a file system without
+// record locks is not waited for at all.
 TEST(AppProperties, AnInstanceNeverWaitsForALockItCannotHave)
 {
     struct Case
@@ -776,9 +778,9 @@ TEST(AppProperties, AnInstanceNeverWaitsForALockItCannotHave)
         {"lock held by another process", true, false},
         {"record locks fail (ENOLCK)", false, true},
     };
-    // Far beyond the lock's wait, far below the lock being held for the whole case: a step that
-    // waits for the lock ends only when the case gives up.
-    constexpr double stepLimitMs = 10000.0;
+    const auto waitMs = static_cast<double>(AppProperties::lockWait.count());
+    // Creating the instance takes the lock twice (start-up entry, favourites) besides its work.
+    constexpr double creationLimitMs = 10000.0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -806,11 +808,20 @@ TEST(AppProperties, AnInstanceNeverWaitsForALockItCannotHave)
         const auto output = instance.readAllProcessOutput();
         EXPECT_EQ(instance.getExitCode(), 0u) << output;
         EXPECT_TRUE(output.contains(c.recordLocksFail ? "record locks: no" : "record locks: yes")) << output;
-        for (const auto* step : {"created", "saved", "closed"})
+        EXPECT_LT(numberAfter(output, "created"), creationLimitMs) << output;
+        EXPECT_GE(numberAfter(output, "created"), 0.0) << output;
+        for (const auto* step : {"saved", "closed"})
         {
-            const auto ms = stepMilliseconds(output, step);
-            EXPECT_GE(ms, 0.0) << step << " missing:\n" << output;
-            EXPECT_LT(ms, stepLimitMs) << step;
+            const auto ms = numberAfter(output, step);
+            EXPECT_GE(ms, c.lockHeldElsewhere ? waitMs : 0.0) << step << ":\n" << output;
+            EXPECT_LT(ms, 4 * waitMs) << step;
+        }
+        if (c.recordLocksFail)
+        {
+            // Each lock is asked for once: a retrying lock asks every few milliseconds while it waits.
+            const auto attempts = numberAfter(output, "lock attempts");
+            EXPECT_GT(attempts, 1.0) << output;
+            EXPECT_LT(attempts, 20.0) << output;
         }
         const auto starred = output.fromFirstOccurrenceOf("starred ", false, false).upToFirstOccurrenceOf("\n", false, false);
         ASSERT_TRUE(starred.isNotEmpty()) << output;

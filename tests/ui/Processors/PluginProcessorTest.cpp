@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -583,21 +584,21 @@ TEST(UndoHistory, StateRestoresOnTheHostsThreadWhileTheEditorRecordsSteps)
 namespace
 {
 // A host that serialises its calls into the plug-in with a lock of its own takes that lock in
-// its edit handler, and holds it while another of its threads asks for the state. The stand-in:
-// the first edit the plug-in reports asks for the state on another thread and waits for it,
-// with a limit.
-struct HostAskingForTheStateInItsEditHandler : juce::AudioProcessorListener
+// its edit handler, and holds it while another of its threads calls the plug-in (asks for the
+// state, restores a project). The stand-in: the first edit the plug-in reports makes such a
+// call on another thread and waits for it, with a limit.
+struct HostCallingInDuringAnEdit : juce::AudioProcessorListener
 {
-    explicit HostAskingForTheStateInItsEditHandler(PluginProcessor& p) : processor(p) {}
+    explicit HostCallingInDuringAnEdit(std::function<void()> callFromItsThread) : call(std::move(callFromItsThread)) {}
 
     void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
     {
         told.emplace_back(index, value);
-        if (asked)
+        if (called)
             return;
-        asked = true;
-        state = std::async(std::launch::async, [this] { return saveState(processor); });
-        stateCameBack = state.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        called = true;
+        done = std::async(std::launch::async, call);
+        cameBack = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
 
@@ -610,11 +611,11 @@ struct HostAskingForTheStateInItsEditHandler : juce::AudioProcessorListener
         return -1.0f;
     }
 
-    PluginProcessor& processor;
+    std::function<void()> call;
     std::vector<std::pair<int, float>> told;
-    bool asked = false;
-    bool stateCameBack = false;
-    std::future<juce::MemoryBlock> state;
+    bool called = false;
+    bool cameBack = false;
+    std::future<void> done;
 };
 
 struct HostCallCase
@@ -623,7 +624,7 @@ struct HostCallCase
     void (*prepare)(KivoProcessor&, ParameterEdit&);
     void (*act)(KivoProcessor&);
     // What the plug-in then holds, and what the host was told.
-    void (*check)(KivoProcessor&, const HostAskingForTheStateInItsEditHandler&);
+    void (*check)(KivoProcessor&, const HostCallingInDuringAnEdit&);
 };
 
 void editTwice(KivoProcessor&, ParameterEdit& edit)
@@ -632,7 +633,7 @@ void editTwice(KivoProcessor&, ParameterEdit& edit)
     edit.setPlainValue(40.0f);
 }
 
-void expectFmAmountTold(KivoProcessor& processor, const HostAskingForTheStateInItsEditHandler& host, float plain)
+void expectFmAmountTold(KivoProcessor& processor, const HostCallingInDuringAnEdit& host, float plain)
 {
     auto& parameter = hostParameter(processor, "FmAmount");
     EXPECT_EQ(plainValue(processor, "FmAmount"), plain);
@@ -644,7 +645,7 @@ TEST(HostCalls, TheStateComesBackWhileTheHostHearsOfAChange)
 {
     const HostCallCase cases[] = {
         {"undo", editTwice, [](KivoProcessor& p) { p.undo(); },
-         [](KivoProcessor& p, const HostAskingForTheStateInItsEditHandler& host) {
+         [](KivoProcessor& p, const HostCallingInDuringAnEdit& host) {
              expectFmAmountTold(p, host, 20.0f);
              // The history is whole: the step undone can be redone.
              p.redo();
@@ -656,13 +657,13 @@ TEST(HostCalls, TheStateComesBackWhileTheHostHearsOfAChange)
              p.undo();
          },
          [](KivoProcessor& p) { p.redo(); },
-         [](KivoProcessor& p, const HostAskingForTheStateInItsEditHandler& host) {
+         [](KivoProcessor& p, const HostCallingInDuringAnEdit& host) {
              expectFmAmountTold(p, host, 40.0f);
              p.undo();
              EXPECT_EQ(plainValue(p, "FmAmount"), 20.0f);
          }},
         {"randomise", [](KivoProcessor&, ParameterEdit&) {}, [](KivoProcessor& p) { p.randomize(); },
-         [](KivoProcessor& p, const HostAskingForTheStateInItsEditHandler& host) {
+         [](KivoProcessor& p, const HostCallingInDuringAnEdit& host) {
              // Every value the host was told is the value the parameter holds.
              for (auto* engineParameter : p.getParameters()->dspParameters)
              {
@@ -678,7 +679,7 @@ TEST(HostCalls, TheStateComesBackWhileTheHostHearsOfAChange)
          }},
         {"preset load", [](KivoProcessor&, ParameterEdit&) {},
          [](KivoProcessor& p) { ASSERT_TRUE(p.presetManager->setPreset("Pulse Bass", true)); },
-         [](KivoProcessor& p, const HostAskingForTheStateInItsEditHandler&) {
+         [](KivoProcessor& p, const HostCallingInDuringAnEdit&) {
              std::lock_guard<std::recursive_mutex> lock(p.presetManager->presetsLock);
              ASSERT_NE(p.presetManager->currentPreset, nullptr);
              EXPECT_EQ(p.presetManager->currentPreset->name, "PULSE BASS");
@@ -693,14 +694,163 @@ TEST(HostCalls, TheStateComesBackWhileTheHostHearsOfAChange)
         ASSERT_TRUE(edit.bind(processor->parameters, "FmAmount"));
         c.prepare(*processor, edit);
 
-        HostAskingForTheStateInItsEditHandler host(*processor);
+        juce::MemoryBlock state;
+        HostCallingInDuringAnEdit host([&] { state = saveState(*processor); });
         processor->addListener(&host);
         c.act(*processor);
         processor->removeListener(&host);
 
-        ASSERT_TRUE(host.asked) << "the host was told of no change";
-        EXPECT_TRUE(host.stateCameBack) << "the state waited for the edit's end";
-        EXPECT_GT(host.state.get().getSize(), 0u);
+        ASSERT_TRUE(host.called) << "the host was told of no change";
+        EXPECT_TRUE(host.cameBack) << "the state waited for the edit's end";
+        host.done.wait();
+        EXPECT_GT(state.getSize(), 0u);
         c.check(*processor, host);
     }
+}
+
+namespace
+{
+// A host that restores a project from its edit handler, while the plug-in still sets values.
+struct HostRestoringDuringAnEdit : juce::AudioProcessorListener
+{
+    HostRestoringDuringAnEdit(PluginProcessor& p, const juce::MemoryBlock& state) : processor(p), project(state) {}
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override
+    {
+        if (restored)
+            return;
+        restored = true;
+        processor.setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    PluginProcessor& processor;
+    const juce::MemoryBlock& project;
+    bool restored = false;
+};
+} // namespace
+
+// A project the host restores while it hears of a change comes whole: what the plug-in was
+// still setting gives way to it, as it would to a restore after the change.
+TEST(HostCalls, AProjectRestoredWhileTheHostHearsOfAChangeComesWhole)
+{
+    struct Case
+    {
+        const char* name;
+        void (*prepare)(KivoProcessor&);
+        void (*act)(KivoProcessor&);
+    };
+    const Case cases[] = {
+        {"undo", [](KivoProcessor& p) { p.randomize(); }, [](KivoProcessor& p) { p.undo(); }},
+        {"redo",
+         [](KivoProcessor& p) {
+             p.randomize();
+             p.undo();
+         },
+         [](KivoProcessor& p) { p.redo(); }},
+        {"randomise", [](KivoProcessor&) {}, [](KivoProcessor& p) { p.randomize(); }},
+        {"preset load", [](KivoProcessor&) {}, [](KivoProcessor& p) { p.presetManager->setPreset("Pulse Bass", true); }},
+    };
+    TemporaryHome home;
+    // Values of neither the defaults, the preset nor any step.
+    auto source = makeProcessor();
+    source->randomize();
+    const auto project = saveState(*source);
+    const auto projectValues = allPlainValues(*source);
+    // The engine of an instance that only restores the project.
+    auto* referenceKernel = createKivoDSPKernel();
+    auto reference = makeProcessor(referenceKernel);
+    reference->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* kernel = createKivoDSPKernel();
+        auto processor = makeProcessor(kernel);
+        c.prepare(*processor);
+        ASSERT_NE(allPlainValues(*processor), projectValues);
+
+        HostRestoringDuringAnEdit host(*processor, project);
+        processor->addListener(&host);
+        c.act(*processor);
+        processor->removeListener(&host);
+
+        ASSERT_TRUE(host.restored) << "the host was told of no change";
+        expectSameValues(*processor, allPlainValues(*processor), projectValues);
+        // The engine holds them too (stepped values reach it at the next render call).
+        for (auto* p : processor->getParameters()->dspParameters)
+        {
+            const auto index = static_cast<unsigned long>(p->index);
+            if (!p->isStepped())
+            {
+                EXPECT_EQ(kernel->getParameter(index), referenceKernel->getParameter(index)) << p->name;
+            }
+        }
+        EXPECT_FALSE(processor->canUndo());
+        EXPECT_FALSE(processor->canRedo());
+    }
+}
+
+namespace
+{
+// Holds a project restore on the host's thread at its last parameter until a preset load on the
+// message thread is under way, and that load at its first parameter until the restore has
+// ended, each with a limit: the two run at once as far as the plug-in lets them.
+struct RestoreMeetsPresetLoad : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+    {
+        const auto thread = std::this_thread::get_id();
+        if (thread == hostThread && index == lastIndex && !restoreHeld.exchange(true))
+            loadUnderWay.wait_for(std::chrono::seconds(1));
+        else if (thread == messageThread && !loadHeld.exchange(true))
+        {
+            loadUnderWaySet.set_value();
+            restoreEnded.wait_for(std::chrono::seconds(1));
+        }
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::thread::id hostThread, messageThread = std::this_thread::get_id();
+    int lastIndex = -1;
+    std::atomic<bool> restoreHeld{false}, loadHeld{false};
+    std::promise<void> loadUnderWaySet;
+    std::shared_future<void> loadUnderWay = loadUnderWaySet.get_future().share();
+    std::shared_future<void> restoreEnded;
+};
+} // namespace
+
+TEST(HostCalls, ARestoreOnTheHostsThreadAndAPresetLoadAtOnceEndInTheLaterWhole)
+{
+    TemporaryHome home;
+    auto source = makeProcessor();
+    source->randomize();
+    const auto project = saveState(*source);
+    auto reference = makeProcessor();
+    ASSERT_TRUE(reference->presetManager->setPreset("Pulse Bass", true));
+
+    auto processor = makeProcessor();
+    RestoreMeetsPresetLoad meeting;
+    const auto& list = processor->getParameters()->dspParameters;
+    meeting.lastIndex = hostParameter(*processor, juce::String(list.back()->name)).getParameterIndex();
+    processor->addListener(&meeting);
+    std::promise<void> restoreEnded;
+    meeting.restoreEnded = restoreEnded.get_future().share();
+    std::thread host([&] {
+        meeting.hostThread = std::this_thread::get_id();
+        processor->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+        restoreEnded.set_value();
+    });
+    // The restore is under way once it holds at its last parameter (or has ended).
+    while (!meeting.restoreHeld && meeting.restoreEnded.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+    {
+    }
+    ASSERT_TRUE(processor->presetManager->setPreset("Pulse Bass", true));
+    host.join();
+    processor->removeListener(&meeting);
+
+    // The load began last: its values stand, every one of them.
+    expectSameValues(*processor, allPlainValues(*processor), allPlainValues(*reference));
+    // Values go to the host again.
+    processor->setParameterValue(0, 1.0f, -1);
+    EXPECT_FALSE(processor->hostQueue.empty());
 }
