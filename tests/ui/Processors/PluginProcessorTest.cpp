@@ -585,8 +585,8 @@ namespace
 {
 // A host that serialises its calls into the plug-in with a lock of its own takes that lock in
 // its edit handler, and holds it while another of its threads calls the plug-in (asks for the
-// state, restores a project). The stand-in: the first edit the plug-in reports makes such a
-// call on another thread and waits for it, with a limit.
+// state, say). The stand-in: the first edit the plug-in reports makes such a call on another
+// thread and waits for it, with a limit.
 struct HostCallingInDuringAnEdit : juce::AudioProcessorListener
 {
     explicit HostCallingInDuringAnEdit(std::function<void()> callFromItsThread) : call(std::move(callFromItsThread)) {}
